@@ -1,0 +1,81 @@
+#include "xfer/zframe_escape.h"
+
+#include <array>
+
+#include "xfer/zframe_defs.h"
+
+namespace kxcomio::zm {
+namespace {
+
+enum class EscapeClass : uint8_t { Plain, Always, CarriageReturn, Control };
+
+constexpr std::array<EscapeClass, 256> makeClassTable() {
+  std::array<EscapeClass, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (b & 0x60) {
+      t[b] = EscapeClass::Plain;
+      continue;
+    }
+    switch (b & 0x7F) {
+      case 0x10:
+      case kXon:
+      case kXoff:
+      case kZDle:
+        t[b] = EscapeClass::Always;
+        break;
+      case 0x0D:
+        t[b] = EscapeClass::CarriageReturn;
+        break;
+      default:
+        t[b] = EscapeClass::Control;
+        break;
+    }
+  }
+  return t;
+}
+
+constexpr std::array<EscapeClass, 256> kClass = makeClassTable();
+
+}  // namespace
+
+bool ZEscaper::needsEscape(uint8_t b) const {
+  switch (kClass[b]) {
+    case EscapeClass::Plain:
+      return false;
+    case EscapeClass::Always:
+      return true;
+    case EscapeClass::CarriageReturn:
+      return escapeAll_ || (last_ & 0x7F) == '@';
+    case EscapeClass::Control:
+      return escapeAll_;
+  }
+  return false;
+}
+
+size_t ZEscaper::escapeByte(uint8_t b, uint8_t* out) {
+  if (!needsEscape(b)) {
+    out[0] = b;
+    last_ = b;
+    return 1;
+  }
+  out[0] = kZDle;
+  out[1] = uint8_t(b ^ 0x40);
+  last_ = out[1];
+  return 2;
+}
+
+size_t ZEscaper::escape(std::span<const uint8_t> in, uint8_t* out) {
+  uint8_t* const start = out;
+  const uint8_t* p = in.data();
+  const uint8_t* const end = p + in.size();
+  while (p < end) {
+    // Most bytes are plain: copy runs of them without looking at the last-byte memory.
+    while (p < end && kClass[*p] == EscapeClass::Plain) *out++ = *p++;
+    if (out != start) last_ = out[-1];
+    if (p == end) break;
+    out += escapeByte(*p++, out);
+  }
+  return size_t(out - start);
+}
+
+}  // namespace kxcomio::zm
