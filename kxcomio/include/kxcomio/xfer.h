@@ -191,9 +191,9 @@ KXCOMIO_API uint16_t XferGetName(uint16_t usProtocol, uint16_t* pcbName, char* p
 
 /* Text of a status message. With a buffer (XFER_MSGTEXT_MAX bytes are always enough: a file
  * name too long for that is shortened from the front) the text is written there and the
- * buffer returned. Without one a block is allocated that the caller releases with the
- * library's memory release call, except the constant no-memory text, which message 0x1000
- * returns and which must not be released. */
+ * buffer returned. Without one a page block is allocated that the caller releases with the
+ * platform's release call, munmap(text, strlen(text) + 1), except the constant no-memory
+ * text, which message 0x1000 returns and which must not be released. */
 #define XFER_MSGTEXT_MAX 256
 KXCOMIO_API char* XferMsgText(char* pszBuffer, uint16_t usMsg, const void* pDatum);
 

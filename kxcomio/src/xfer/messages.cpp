@@ -2,6 +2,8 @@
 // name too long for that is shortened from the front, so the end of the path stays readable.
 #include "kxcomio/xfer.h"
 
+#include "memory/xalloc.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -194,9 +196,10 @@ extern "C" KXCOMIO_API char* XferMsgText(char* pszBuffer, uint16_t usMsg, const 
     char text[XFER_MSGTEXT_MAX];
     renderMessage(text, usMsg, pDatum);
     size_t length = std::strlen(text) + 1;
-    auto* block = static_cast<char*>(std::malloc(length));
+    auto* block = static_cast<char*>(memory::allocate(static_cast<uint16_t>(length)));
     if (block == nullptr)
         return kNoMemoryText;
     std::memcpy(block, text, length);
+    memory::handOver(block);
     return block;
 }

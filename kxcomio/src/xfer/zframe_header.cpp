@@ -209,16 +209,17 @@ bool ZHeaderReader::onHex(uint8_t b) {
   return true;
 }
 
+// CR and LF, then XON except after ZACK and ZFIN; a byte that is none of these is left unread.
 bool ZHeaderReader::onHexTrailer(uint8_t b) {
   if (isFlowControl(b)) {
     finish(Outcome::Header);
     return true;
   }
-  if (!isLineEnd(b)) {
+  if (!isLineEnd(b) || trailer_ == 2) {
     finish(Outcome::Header);
     return false;
   }
-  if (++trailer_ == 2) finish(Outcome::Header);
+  if (++trailer_ == 2 && (header_.type == ZACK || header_.type == ZFIN)) finish(Outcome::Header);
   return true;
 }
 

@@ -8,7 +8,7 @@
 //   Format     after ZDLE: 'A' binary/CRC-16, 'B' hex, 'C' or 'D' binary/CRC-32; else none
 //   Binary     type, four data bytes and the check value, ZDLE-escaped
 //   Hex        the same as 14 lower-case hex digits
-//   HexTrailer CR and LF after a hex header, dropped (any other byte is left unread)
+//   HexTrailer CR, LF and XON after a hex header, dropped (any other byte is left unread)
 //   Done       outcome() says what was found
 // While the header bytes are read a time-out counts 1 and a ZDLE CAN 2; 5 in all give ZCAN.
 #pragma once
