@@ -9,7 +9,8 @@ set(KX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # reach the internals that -fvisibility=hidden keeps out of the shared library.
 function(kx_library)
   cmake_parse_arguments(A "" "NAME;DIR;DEFINE" "LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/src/*.cpp ${A_DIR}/src/*.c)
+  # Headers are listed too so that Qt classes declared in them get their meta-object code.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/src/*.cpp ${A_DIR}/src/*.c ${A_DIR}/src/*.h ${A_DIR}/include/*.h)
   add_library(${A_NAME}_objects OBJECT ${srcs})
   target_include_directories(${A_NAME}_objects PUBLIC ${A_DIR}/include PRIVATE ${A_DIR}/src)
   if(A_DEFINE)
