@@ -1,0 +1,80 @@
+// A small Hayes-compatible modem for tests and demonstrations. It owns the master side of a
+// pty; a program opens the slave side (slavePath()) as if it were the modem's serial port.
+//
+// It answers command lines that begin with "AT" (any letter case): E0/E1 switch the echo of
+// command characters, D dials (the rest of the line is the dial string) and then reports
+// nothing until the next command, H/H0 hangs up, Z and &F reset, and the common setting
+// commands (Q, V, X, L, M, S registers, I) are accepted with "OK". Anything else gets "ERROR".
+// A dropped DTR cannot be seen on a pty, so the simulator has no notion of it.
+//
+// Every byte received is recorded, in order, and can be read back (received()) or written to
+// a log file as it arrives. The simulator can be told to delay each answer or never to answer.
+#ifndef TOOLS_MODEMSIM_MODEM_SIMULATOR_H
+#define TOOLS_MODEMSIM_MODEM_SIMULATOR_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace modemsim {
+
+struct Options {
+    std::chrono::milliseconds answerDelay{0};  // wait this long before each answer
+    bool silent = false;                         // take commands, never answer
+    std::string logPath;                         // append every byte received, when set
+};
+
+class ModemSimulator {
+public:
+    explicit ModemSimulator(Options options = {});
+    ~ModemSimulator();
+    ModemSimulator(const ModemSimulator&) = delete;
+    ModemSimulator& operator=(const ModemSimulator&) = delete;
+
+    // Opens the pty and starts answering; false (with errorText()) when no pty can be made.
+    bool start();
+    void stop();
+    const std::string& slavePath() const { return slavePath_; }
+    const std::string& errorText() const { return error_; }
+
+    // Everything received so far, byte for byte.
+    std::string received() const;
+    // Waits until the bytes received contain `text`, or the deadline passes.
+    bool waitForReceived(const std::string& text, std::chrono::milliseconds deadline) const;
+    // The dial strings of the ATD commands received, in order.
+    std::vector<std::string> dialled() const;
+    bool offHook() const;
+
+private:
+    void run();
+    void takeByte(char c);
+    void execute(const std::string& line);
+    std::string answerTo(const std::string& commands);
+    void answer(const std::string& result);
+    void sendRaw(const std::string& bytes);
+
+    Options options_;
+    int master_ = -1;
+    int slaveKeeper_ = -1;  // keeps the pty alive while no program has the slave open
+    int stopPipe_[2] = {-1, -1};
+    std::string slavePath_;
+    std::string error_;
+    std::thread thread_;
+    FILE* log_ = nullptr;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::string received_;
+    std::vector<std::string> dialled_;
+    std::string line_;
+    bool echo_ = true;
+    bool offHook_ = false;
+};
+
+}
+
+#endif

@@ -1,0 +1,93 @@
+#include "modem_simulator.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Reads what the modem sends until `want` has arrived or two seconds pass.
+std::string readUntil(int fd, const std::string& want)
+{
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (got.find(want) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[256];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    return got;
+}
+
+class ModemSimulatorTest : public ::testing::Test {
+protected:
+    void open(modemsim::Options options = {})
+    {
+        modem = std::make_unique<modemsim::ModemSimulator>(options);
+        ASSERT_TRUE(modem->start()) << modem->errorText();
+        fd = ::open(modem->slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    void send(const std::string& s) { ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+
+    std::unique_ptr<modemsim::ModemSimulator> modem;
+    int fd = -1;
+};
+
+TEST_F(ModemSimulatorTest, EchoesUntilEchoIsSwitchedOffAndAnswersOk)
+{
+    open();
+    send("ATE0X1\r");
+    EXPECT_EQ(readUntil(fd, "OK\r\n"), "ATE0X1\r\r\nOK\r\n");
+    send("ATH0\r");
+    EXPECT_EQ(readUntil(fd, "OK\r\n"), "\r\nOK\r\n") << "no echo after E0";
+}
+
+TEST_F(ModemSimulatorTest, DialSaysNothingUntilHangUpAndEverythingIsRecorded)
+{
+    open();
+    send("ATE0\r");
+    readUntil(fd, "OK\r\n");
+    send("ATDT5551234\r");
+    EXPECT_EQ(readUntil(fd, "OK"), "");
+    EXPECT_TRUE(modem->offHook());
+    send("ATH0\r");
+    EXPECT_EQ(readUntil(fd, "OK\r\n"), "\r\nOK\r\n");
+    EXPECT_FALSE(modem->offHook());
+    EXPECT_EQ(modem->dialled(), (std::vector<std::string>{"T5551234"}));
+    EXPECT_EQ(modem->received(), "ATE0\rATDT5551234\rATH0\r");
+}
+
+TEST_F(ModemSimulatorTest, UnknownCommandIsAnError)
+{
+    open();
+    send("ATE0\r");
+    readUntil(fd, "OK\r\n");
+    send("ATY\r");
+    EXPECT_EQ(readUntil(fd, "ERROR\r\n"), "\r\nERROR\r\n");
+}
+
+TEST_F(ModemSimulatorTest, SilentModemNeverAnswers)
+{
+    modemsim::Options options;
+    options.silent = true;
+    open(options);
+    send("AT\r");
+    ASSERT_TRUE(modem->waitForReceived("AT\r", 2s));
+    EXPECT_EQ(readUntil(fd, "OK"), "");
+}
+
+}
