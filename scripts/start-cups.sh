@@ -17,6 +17,7 @@ fi
 lpstat -r 2>/dev/null | grep -q 'is running' || exit 1
 if ! lpstat -p FilePDF >/dev/null 2>&1; then
   lpadmin -p FilePDF -E -v "file://$out/job.pdf" -D "PDF file queue for tests" \
-    -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd || exit 1
+    -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd 2>/dev/null || exit 1
+  lpadmin -d FilePDF >/dev/null 2>&1
 fi
 exit 0
