@@ -1,0 +1,17 @@
+/* A C program that uses the window utility library through its public header only. */
+#include <stdio.h>
+#include <string.h>
+
+#include "kxwinutl.h"
+
+int main(void)
+{
+    char *block = (char *)AllocMem_s(100);
+    char *same;
+    if (!block)
+        return 1;
+    strcpy(block, "page");
+    same = (char *)ReAllocMem(block, 4000);
+    printf("kept=%d text=%s free=%u\n", same == block, same, (unsigned)FreeMem(same));
+    return 0;
+}
