@@ -1,0 +1,186 @@
+#include "buffered/buff_handler.h"
+
+#include "buffered/port_link.h"
+#include "memory/xalloc.h"
+
+#include <mutex>
+#include <system_error>
+
+using kxcomio::platform::WaitResult;
+
+BuffHandler::BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock,
+                         std::span<std::uint8_t> outputBlock,
+                         std::span<const std::uint8_t> preload, PFNBUFFNOTIFY notify,
+                         std::uint32_t notifyValue)
+    : port_(port),
+      ringBlock_(ringBlock),
+      outputBlock_(outputBlock),
+      ring_(ringBlock),
+      output_(outputBlock),
+      notify_(notify),
+      notifyValue_(notifyValue),
+      dataWaiting_(!preload.empty())
+{
+    ring_.preload(preload);
+}
+
+BuffHandler::~BuffHandler()
+{
+    stop();
+    if (ringBlock_.data() != nullptr)
+        kxcomio::memory::release(ringBlock_.data());
+    if (outputBlock_.data() != nullptr)
+        kxcomio::memory::release(outputBlock_.data());
+}
+
+bool BuffHandler::start() noexcept
+{
+    if (!wake_.valid())
+        return false;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void BuffHandler::stop()
+{
+    if (!thread_.joinable())
+        return;
+    lock_.lock();
+    stopRequested_ = true;
+    // Also whatever the caller kept with purge-and-hold, or the thread could never see the
+    // request.
+    lock_.releaseAll();
+    wake_.notify();
+    thread_.join();
+}
+
+bool BuffHandler::onHandlerThread() const noexcept
+{
+    return std::this_thread::get_id() == threadId_.load(std::memory_order_relaxed);
+}
+
+// The thread: each cycle stores what input is waiting and reminds the application of pending
+// input, then waits for more input (or a wake-up) for at most one cycle length. While the
+// ring is full it does not look at the port at all.
+void BuffHandler::run() noexcept
+{
+    threadId_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    bool inputReported = false;
+    for (;;) {
+        NextWait next;
+        {
+            std::lock_guard hold(lock_);
+            if (stopRequested_)
+                return;
+            next = cycleLocked(inputReported);
+        }
+        const int fd = next.watchPort ? kxcomio::handlerport::inputDescriptor(port_) : -1;
+        const WaitResult result = kxcomio::platform::waitForInputOrWake(fd, wake_, next.timeoutMs);
+        if (result == WaitResult::Woken)
+            wake_.drain();
+        inputReported = result == WaitResult::InputReady;
+    }
+}
+
+BuffHandler::NextWait BuffHandler::cycleLocked(bool inputReported)
+{
+    if (ring_.full()) {
+        notifyLocked();
+        return {kFullCycleMs, false};
+    }
+    const bool readSomething = storeWaitingInput();
+    notifyLocked();
+    // A descriptor that reported input but gave nothing to read (hang-up, an error) reports
+    // it again at once: rest for one cycle rather than spin on it.
+    return {kCycleMs, readSomething || !inputReported};
+}
+
+// Reads straight into the ring: at most what is waiting and what fits contiguously at the
+// write position, so input that wraps around the end takes a second cycle.
+bool BuffHandler::storeWaitingInput()
+{
+    const std::size_t waiting = kxcomio::handlerport::bytesWaiting(port_);
+    if (waiting == 0)
+        return false;
+    const auto window = ring_.writeWindow();
+    const std::size_t n = std::min(waiting, window.size());
+    if (n == 0)
+        return false;
+    const auto result = kxcomio::handlerport::readInto(port_, window.first(n));
+    if (result.status != 0)
+        return false;
+    if (result.got != 0) {
+        ring_.commitWrite(result.got);
+        dataWaiting_.set();
+    }
+    return true;
+}
+
+void BuffHandler::notifyLocked()
+{
+    if (notify_ != nullptr && !ring_.empty())
+        notify_(static_cast<std::uint16_t>(ring_.count()), notifyValue_, this);
+}
+
+void BuffHandler::afterTakeLocked(bool wasFull)
+{
+    if (ring_.empty())
+        dataWaiting_.reset();
+    // The thread rests while the ring is full; room made now is filled at once.
+    if (wasFull && !ring_.full())
+        wake_.notify();
+}
+
+std::size_t BuffHandler::takePending(std::span<std::uint8_t> out)
+{
+    std::lock_guard hold(lock_);
+    const bool wasFull = ring_.full();
+    const std::size_t n = ring_.take(out);
+    afterTakeLocked(wasFull);
+    return n;
+}
+
+std::size_t BuffHandler::pendingCount()
+{
+    std::lock_guard hold(lock_);
+    return ring_.count();
+}
+
+std::size_t BuffHandler::unget(std::size_t count, bool partial)
+{
+    std::lock_guard hold(lock_);
+    const std::size_t n = ring_.unget(count, partial);
+    if (n != 0)
+        dataWaiting_.set();
+    return n;
+}
+
+void BuffHandler::purgeRingLocked()
+{
+    const bool wasFull = ring_.full();
+    ring_.purge();
+    afterTakeLocked(wasFull);
+}
+
+void BuffHandler::replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value,
+                                PFNBUFFNOTIFY& oldNotify, std::uint32_t& oldValue)
+{
+    std::lock_guard hold(lock_);
+    oldNotify = notify_;
+    oldValue = notifyValue_;
+    notify_ = notify;
+    notifyValue_ = value;
+}
+
+std::span<std::uint8_t> BuffHandler::releaseRingWithPending() noexcept
+{
+    const std::size_t n = ring_.gatherAtStart();
+    const auto block = ringBlock_;
+    ringBlock_ = {};
+    ring_ = kxcomio::InputRing({});
+    return block.first(n);
+}

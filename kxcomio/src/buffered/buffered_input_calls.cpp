@@ -1,0 +1,266 @@
+// Starting and stopping the buffered handler, and the calls on its input side.
+#include "buffered/buff_handler.h"
+#include "buffered/buffered_internal.h"
+#include "buffered/port_link.h"
+#include "memory/xalloc.h"
+#include "platform/thread_priority.h"
+
+#include <chrono>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr std::uint16_t kTimedOut = 65535;
+constexpr std::uint16_t kStartFailed = 65535;
+
+BuffHandler* handlerOf(CommPort* port) noexcept
+{
+    return port != nullptr ? port->pBuffHandler : nullptr;
+}
+
+// What is left of a time-out across several waits; negative stays "without limit".
+class Deadline {
+public:
+    explicit Deadline(std::int32_t timeoutMs)
+        : unlimited_(timeoutMs < 0),
+          end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(unlimited_ ? 0 : timeoutMs))
+    {
+    }
+    std::int32_t remainingMs() const
+    {
+        if (unlimited_)
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end_ - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<std::int32_t>(left.count()) : 0;
+    }
+    bool expired() const { return !unlimited_ && std::chrono::steady_clock::now() >= end_; }
+
+private:
+    bool unlimited_;
+    std::chrono::steady_clock::time_point end_;
+};
+
+struct Blocks {
+    void* ring = nullptr;
+    void* output = nullptr;
+    void releaseAll() noexcept
+    {
+        if (ring != nullptr)
+            kxcomio::memory::release(ring);
+        if (output != nullptr)
+            kxcomio::memory::release(output);
+        ring = output = nullptr;
+    }
+};
+
+}  // namespace
+
+namespace kxcomio::buffered {
+
+std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
+{
+    BuffHandler* handler = handlerOf(port);
+    if (handler == nullptr || out.empty())
+        return 0;
+    // Another reader may take the bytes between the wake-up and the lock: wait again for
+    // what is left of the time-out.
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        if (!handler->waitForData(deadline.remainingMs()))
+            return 0;
+        if (const std::size_t n = handler->takePending(out); n != 0)
+            return n;
+        if (deadline.expired())
+            return 0;
+    }
+}
+
+}  // namespace kxcomio::buffered
+
+extern "C" {
+
+KXCOMIO_API uint16_t CommInitBuffHandler(BuffHandlerParms* pParms)
+{
+    if (pParms == nullptr)
+        return COMM_ERR_INVALID_PARAMETER;
+    // Copied out of the packed record rather than referenced in place.
+    CommPort* const port = pParms->pPort;
+    const std::uint16_t inSize = pParms->usInBuffSize;
+    const std::uint16_t outSize = pParms->usOutBuffSize;
+    const std::uint16_t preloadLength = pParms->usPreloadLen;
+    const void* const preload = pParms->pPreload;
+    const PFNBUFFNOTIFY notify = pParms->pfnNotify;
+    const std::uint32_t notifyValue = pParms->ulNotifyValue;
+
+    if (port == nullptr || inSize == 0 || outSize == 0 || preloadLength > inSize ||
+        (preloadLength != 0 && preload == nullptr))
+        return COMM_ERR_INVALID_PARAMETER;
+    // A second handler would read the same port and orphan the first.
+    if (port->pBuffHandler != nullptr)
+        return COMM_ERR_INVALID_PARAMETER;
+
+    Blocks blocks;
+    blocks.ring = kxcomio::memory::allocate(inSize);
+    blocks.output = kxcomio::memory::allocate(outSize);
+    if (blocks.ring == nullptr || blocks.output == nullptr) {
+        blocks.releaseAll();
+        return COMM_ERR_NO_MEMORY;
+    }
+    auto* handler = new (std::nothrow) BuffHandler(
+        *port, {static_cast<std::uint8_t*>(blocks.ring), inSize},
+        {static_cast<std::uint8_t*>(blocks.output), outSize},
+        {static_cast<const std::uint8_t*>(preload), preloadLength}, notify, notifyValue);
+    if (handler == nullptr) {
+        blocks.releaseAll();
+        return COMM_ERR_NO_MEMORY;
+    }
+    port->pBuffHandler = handler;
+    if (!handler->start()) {
+        port->pBuffHandler = nullptr;
+        delete handler;  // releases both blocks
+        return kStartFailed;
+    }
+    return COMM_OK;
+}
+
+KXCOMIO_API uint16_t CommKillBuffHandler(CommPort* pPort, uint16_t* pusLength, void** ppBuffer)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    // From the notification the thread would wait for its own end.
+    if (handler == nullptr || handler->onHandlerThread())
+        return COMM_ERR_INVALID_PARAMETER;
+    handler->stop();
+
+    const bool handBack = pusLength != nullptr && ppBuffer != nullptr;
+    if (handBack && handler->pendingCount() != 0) {
+        const auto pending = handler->releaseRingWithPending();
+        void* block = kxcomio::memory::resize(pending.data(), static_cast<std::uint16_t>(pending.size()));
+        if (block == nullptr)
+            block = pending.data();
+        kxcomio::memory::handOver(block);
+        *pusLength = static_cast<std::uint16_t>(pending.size());
+        *ppBuffer = block;
+    } else {
+        if (pusLength != nullptr)
+            *pusLength = 0;
+        if (ppBuffer != nullptr)
+            *ppBuffer = nullptr;
+    }
+    pPort->pBuffHandler = nullptr;
+    delete handler;
+    return COMM_OK;
+}
+
+KXCOMIO_API uint16_t CommRegNotify(CommPort* pPort, PFNBUFFNOTIFY pfnNotify, uint32_t ulValue,
+                                   PFNBUFFNOTIFY* ppfnOld, uint32_t* pulOldValue)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    if (handler == nullptr || ppfnOld == nullptr || pulOldValue == nullptr)
+        return COMM_ERR_INVALID_PARAMETER;
+    handler->replaceNotify(pfnNotify, ulValue, *ppfnOld, *pulOldValue);
+    return COMM_OK;
+}
+
+KXCOMIO_API uint16_t CommSetHandlerPrty(CommPort* pPort, uint16_t usClass, int16_t sDelta)
+{
+    if (handlerOf(pPort) == nullptr)
+        return COMM_ERR_INVALID_PARAMETER;
+    return kxcomio::platform::setCurrentThreadPriority(usClass, sDelta);
+}
+
+KXCOMIO_API uint16_t CommGetHandlerPrty(CommPort* pPort, uint16_t* pusPriority)
+{
+    if (handlerOf(pPort) == nullptr || pusPriority == nullptr)
+        return COMM_ERR_INVALID_PARAMETER;
+    *pusPriority = kxcomio::platform::currentThreadPriority();
+    return COMM_OK;
+}
+
+KXCOMIO_API uint16_t CommReadBuffChr(CommPort* pPort, int32_t lTimeout)
+{
+    std::uint8_t byte = 0;
+    if (kxcomio::buffered::readAvailable(pPort, {&byte, 1}, lTimeout) == 0)
+        return kTimedOut;
+    return byte;
+}
+
+KXCOMIO_API uint16_t CommReadBuffString(CommPort* pPort, int32_t lTimeout, void* pBuffer,
+                                        uint16_t usWanted, uint16_t* pusGot)
+{
+    std::uint16_t got = 0;
+    std::uint16_t status = COMM_OK;
+    if (handlerOf(pPort) == nullptr || (pBuffer == nullptr && usWanted != 0)) {
+        status = COMM_ERR_INVALID_PARAMETER;
+    } else {
+        auto* out = static_cast<std::uint8_t*>(pBuffer);
+        // The time-out limits each wait for input, not the whole call.
+        while (got < usWanted) {
+            const std::size_t n = kxcomio::buffered::readAvailable(
+                pPort, {out + got, static_cast<std::size_t>(usWanted - got)}, lTimeout);
+            if (n == 0) {
+                status = kTimedOut;
+                break;
+            }
+            got = static_cast<std::uint16_t>(got + n);
+        }
+    }
+    if (pusGot != nullptr)
+        *pusGot = got;
+    return status;
+}
+
+KXCOMIO_API uint16_t CommGetBuffData(CommPort* pPort, void* pBuffer)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    if (handler == nullptr)
+        return 0;
+    if (pBuffer == nullptr)
+        return static_cast<std::uint16_t>(handler->pendingCount());
+    std::lock_guard hold(handler->lock());
+    const std::size_t n = handler->pendingCount();
+    return static_cast<std::uint16_t>(
+        handler->takePending({static_cast<std::uint8_t*>(pBuffer), n}));
+}
+
+KXCOMIO_API uint16_t CommQBuffPending(CommPort* pPort)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    return handler != nullptr ? static_cast<std::uint16_t>(handler->pendingCount()) : 0;
+}
+
+KXCOMIO_API uint16_t CommUngetBuffData(CommPort* pPort, uint16_t usCount, uint16_t fPartial)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    if (handler == nullptr || usCount == 0)
+        return 0;
+    return static_cast<std::uint16_t>(handler->unget(usCount, fPartial != 0));
+}
+
+KXCOMIO_API uint16_t CommPurgeInBuff2(CommPort* pPort, uint16_t fKeepLocked)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    if (handler == nullptr)
+        return 0;
+    handler->lock().lock();
+    handler->purgeRingLocked();
+    if (pPort->ulKind == PORTKIND_DEVICE)
+        kxcomio::handlerport::flushDeviceInput(*pPort);
+    if (fKeepLocked == 0)
+        handler->lock().unlock();
+    return 0;
+}
+
+KXCOMIO_API uint16_t CommPurgeInBuff(CommPort* pPort)
+{
+    return CommPurgeInBuff2(pPort, 0);
+}
+
+KXCOMIO_API uint16_t CommReleaseInBuf(CommPort* pPort)
+{
+    BuffHandler* handler = handlerOf(pPort);
+    return handler != nullptr ? handler->lock().release() : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// What the buffered handler needs of the port layer. The handler thread reads the port while
+// the application may write to it on another thread, so the thread's side (descriptor, bytes
+// waiting, read) never writes to the port record: an error of a background read is not
+// reported (the bytes are simply not stored), and so it can never stick in usError either.
+#pragma once
+
+#include "buffered/output_area.h"
+#include "kxcomio/frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kxcomio::handlerport {
+
+// The descriptor to wait on for input, or -1 when the port has none (the null port).
+int inputDescriptor(const CommPort& port) noexcept;
+
+// Bytes waiting to be read (0 when none or when the question cannot be answered).
+std::size_t bytesWaiting(const CommPort& port) noexcept;
+
+struct ReadResult {
+    std::size_t got = 0;
+    std::uint16_t status = 0;
+};
+// Reads up to into.size() bytes that are waiting, without blocking; in Telnet mode doubled
+// 255s are undone in place, so got may be less than what came off the wire.
+ReadResult readInto(const CommPort& port, std::span<std::uint8_t> into) noexcept;
+
+// Application side, through the port calls (these set usError and fNoData as usual).
+OutputArea::WriteOutcome write(CommPort& port, std::span<const std::uint8_t> bytes) noexcept;
+void flushDeviceInput(CommPort& port) noexcept;
+void flushDeviceOutput(CommPort& port) noexcept;
+
+// Undoes Telnet byte doubling in place, as the port's block read does: each 255 is removed
+// and the byte after it is kept as data; a 255 at the very end is dropped. Returns the new
+// length.
+std::size_t undoTelnetDoubling(std::span<std::uint8_t> bytes) noexcept;
+
+}  // namespace kxcomio::handlerport
