@@ -9,22 +9,23 @@
 #include <string_view>
 
 #include "emu/keyboard_tables.h"
+#include "kxwinutl/emu.h"
 
 namespace kxwinutl::kbd {
 
 // Keyboard mode bits (the emulation's fbKeyboard).
-inline constexpr uint8_t kCursorKeysApplication = 0x01;  // VT100 cursor keys send ESC O x
-inline constexpr uint8_t kKeypadNumeric = 0x02;          // VT100 keypad sends digits
-inline constexpr uint8_t kVt52Keys = 0x04;               // VT100 uses its VT52 tables
-inline constexpr uint8_t kKeyboardNewLine = 0x08;        // kept for the application only
+inline constexpr uint8_t kCursorKeysApplication = EMU_KBD_APPCURSOR;  // cursor keys send ESC O x
+inline constexpr uint8_t kKeypadNumeric = EMU_KBD_NUMPAD;              // keypad sends digits
+inline constexpr uint8_t kVt52Keys = EMU_KBD_VT52KEYS;                 // VT100 uses its VT52 tables
+inline constexpr uint8_t kKeyboardNewLine = EMU_KBD_NEWLINEMODE;       // for the application only
 
 // Emulation numbers as far as the translation tells them apart.
-inline constexpr int kEmulationTty = 0;
-inline constexpr int kEmulationAnsiBbs = 1;
-inline constexpr int kEmulationAnsiExt = 2;
-inline constexpr int kEmulationVt100 = 3;
-inline constexpr int kEmulationIbm3101 = 4;
-inline constexpr int kEmulationAvatar = 5;
+inline constexpr int kEmulationTty = EMU_TTY;
+inline constexpr int kEmulationAnsiBbs = EMU_ANSIBBS;
+inline constexpr int kEmulationAnsiExt = EMU_ANSIEXT;
+inline constexpr int kEmulationVt100 = EMU_VT100;
+inline constexpr int kEmulationIbm3101 = EMU_IBM3101;
+inline constexpr int kEmulationAvatar = EMU_AVATAR;
 
 // Character codes that mark a key without a character of its own.
 inline constexpr uint8_t kKeypadOrFunctionKey = 0x00;
