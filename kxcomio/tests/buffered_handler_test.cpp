@@ -1,6 +1,7 @@
 // The buffered input handler on real pty pairs: the handler reads the slave side as its port,
 // the test plays the far end on the master side.
 #include "kxcomio/buffered.h"
+#include "support/pty_port.h"
 
 #include <gtest/gtest.h>
 
@@ -8,103 +9,27 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/mman.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using kxtest::Bytes;
+using kxtest::eventually;
 using namespace std::chrono_literals;
 
-constexpr auto kGenerous = 10s;
-
-// Waits until a condition holds; false after the deadline.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kGenerous)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// A pty pair in raw mode with a port record on the slave side.
-class PtyPort {
+// The handler is stopped before the pty goes away.
+class PtyPort : public kxtest::PtyPort {
 public:
-    PtyPort()
-    {
-        int master = -1;
-        int slave = -1;
-        termios raw{};
-        cfmakeraw(&raw);
-        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        master_ = master;
-        slave_ = slave;
-        std::memset(&port_, 0, sizeof port_);
-        port_.hPort = static_cast<std::uint16_t>(slave_);
-        port_.ulKind = PORTKIND_DEVICE;
-    }
     ~PtyPort()
     {
-        if (port_.pBuffHandler != nullptr)
-            CommKillBuffHandler(&port_, nullptr, nullptr);
-        closeFarEnd();
-        ::close(slave_);
+        if (port()->pBuffHandler != nullptr)
+            CommKillBuffHandler(port(), nullptr, nullptr);
     }
-    PtyPort(const PtyPort&) = delete;
-    PtyPort& operator=(const PtyPort&) = delete;
-
-    CommPort* port() { return &port_; }
-
-    void send(const Bytes& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-            ASSERT_GT(n, 0);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    // What the port sent to the far end, waiting for `count` bytes.
-    Bytes receive(std::size_t count)
-    {
-        Bytes got;
-        const auto end = std::chrono::steady_clock::now() + kGenerous;
-        while (got.size() < count && std::chrono::steady_clock::now() < end) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            std::uint8_t buffer[4096];
-            const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n > 0)
-                got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
-    void closeFarEnd()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    CommPort port_;
 };
 
 struct HandlerOptions {
