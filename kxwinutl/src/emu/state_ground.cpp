@@ -93,8 +93,10 @@ void writePrintable(EmulationState* st, uint8_t b)
     if (st->fInsert && st->usCurCol < last) {
         insertWorkCell(st);
     } else {
-        if (st->usCurCol > last)
+        if (st->usCurCol > last) {
             moveRight(st, 1, true);
+            st->chWork = b;   // a scroll on the way filled with the work cell
+        }
         const uint8_t cell[2] = {st->chWork, st->bAttr};
         outWrtNCell(st, cell, 1, st->usCurRow, st->usCurCol);
     }
