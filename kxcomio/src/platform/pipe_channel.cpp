@@ -1,0 +1,56 @@
+// Pipes need nothing beyond the descriptor calls: reads, writes, FIONREAD to peek at what is
+// waiting, and discarding input by reading it.
+#include "platform/pipe_channel.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/fd_channel.h"
+
+namespace kxcomio::platform {
+namespace {
+
+class PipeChannel final : public FdChannel {
+public:
+    PipeChannel(int fd, bool messages) : FdChannel(fd), messages_(messages)
+    {
+        struct stat info {};
+        socket_ = ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+    ChannelType type() const override { return ChannelType::Pipe; }
+    bool messageMode() const override { return messages_; }
+
+    // A peer that went away must give EPIPE, not a signal that ends the process.
+    IoResult writeNow(const uint8_t *data, size_t size) override
+    {
+        if (!socket_)
+            return FdChannel::writeNow(data, size);
+        if (size == 0)
+            return {};
+        for (;;) {
+            const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
+            if (n >= 0)
+                return {static_cast<size_t>(n), 0};
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return {};
+            return {0, errno};
+        }
+    }
+
+private:
+    bool messages_;
+    bool socket_ = false;
+};
+
+} // namespace
+
+ChannelPtr makePipeChannel(int fd, bool messages)
+{
+    return std::make_shared<PipeChannel>(fd, messages);
+}
+
+} // namespace kxcomio::platform

@@ -1,0 +1,12 @@
+// Named pipes on Linux: a UNIX-domain socket (connected to as a client) or a FIFO.
+#pragma once
+
+#include "platform/channel.h"
+
+namespace kxcomio::platform {
+
+// A connected UNIX-domain socket or an open FIFO, non-blocking. `messages` is true for a
+// sequenced-packet socket, where one read returns what one write sent.
+ChannelPtr makePipeChannel(int fd, bool messages);
+
+} // namespace kxcomio::platform

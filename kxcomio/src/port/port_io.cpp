@@ -1,0 +1,81 @@
+// Raw I/O for the buffered handler's thread (see port_io.h): never writes the port record.
+#include "port/port_io.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "port/port_record.h"
+#include "port/telnet_doubling.h"
+#include "socket/socket_service.h"
+
+namespace kxcomio::portio {
+
+int inputDescriptor(const CommPort &port) noexcept
+{
+    if (port::isSocket(port)) {
+        const socket::Service *service = socket::currentService();
+        return service && service->descriptor ? service->descriptor(port.hPort) : -1;
+    }
+    const platform::ChannelPtr channel = port::channelOf(port);
+    return channel ? channel->descriptor() : -1;
+}
+
+uint16_t bytesWaiting(const CommPort &port) noexcept
+{
+    if (port::isSocket(port)) {
+        const socket::Service *service = socket::currentService();
+        return service ? service->queryCharReady(port.hPort) : 0;
+    }
+    const platform::ChannelPtr channel = port::channelOf(port);
+    uint32_t waiting = 0;
+    if (!channel || channel->bytesWaiting(waiting) != 0)
+        return 0;
+    return static_cast<uint16_t>(std::min<uint32_t>(waiting, 0xFFFF));
+}
+
+ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept
+{
+    const uint16_t size = static_cast<uint16_t>(std::min<size_t>(into.size(), 0xFFFF));
+    if (size == 0 || port::isNull(port))
+        return {};
+    ReadResult result;
+    if (port::isSocket(port)) {
+        const socket::Service *service = socket::currentService();
+        if (!service)
+            return {0, COMM_ERR_NO_SOCKET_SERVICE};
+        result.status = service->read(port.hPort, into.data(), size, &result.got);
+    } else {
+        const platform::ChannelPtr channel = port::channelOf(port);
+        if (!channel)
+            return {0, EBADF};
+        const platform::IoResult r = channel->readNow(into.data(), size);
+        result = {static_cast<uint16_t>(r.count), static_cast<uint16_t>(r.error)};
+    }
+    if (result.got != 0 && port.fTelnet != 0)
+        result.got = static_cast<uint16_t>(port::undoDoubling(into.data(), result.got));
+    return result;
+}
+
+WaitResult waitForInput(const CommPort &port, int wakeFd, int timeoutMs) noexcept
+{
+    pollfd entries[2];
+    nfds_t count = 0;
+    const int portFd = inputDescriptor(port);
+    if (portFd >= 0)
+        entries[count++] = {portFd, POLLIN, 0};
+    if (wakeFd >= 0)
+        entries[count++] = {wakeFd, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(count ? entries : nullptr, count, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return WaitResult::TimedOut;
+    if (portFd >= 0 && entries[0].revents != 0)
+        return WaitResult::Input;
+    return WaitResult::Woken;
+}
+
+} // namespace kxcomio::portio

@@ -1,0 +1,39 @@
+// Raw port I/O for the buffered input handler, whose thread reads a port while the
+// application may use the same port on its own thread. None of these calls writes to the
+// CommPort record (so nothing sticks in usError or fNoData from the background thread), none
+// of them waits except waitForInput, and all are safe to call on a thread other than the
+// application's. A port without a way to wait on (the null port, a socket whose service gives
+// no descriptor) answers -1 from inputDescriptor, and waitForInput then simply sleeps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "kxcomio/frame.h"
+
+namespace kxcomio::portio {
+
+// The descriptor poll() can wait on for the port's input, or -1.
+int inputDescriptor(const CommPort &port) noexcept;
+
+// Bytes that can be read now without waiting (0 when none or when it cannot be told).
+uint16_t bytesWaiting(const CommPort &port) noexcept;
+
+struct ReadResult {
+    uint16_t got = 0;    // bytes delivered into the buffer
+    uint16_t status = 0; // 0 or the code of the failed read
+};
+
+// Reads what is waiting, at most into.size() (capped at 65535) bytes, never waiting; in
+// Telnet mode (port.fTelnet) doubled 255s are undone in place as CommReadStr does.
+ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept;
+
+enum class WaitResult { Input, Woken, TimedOut };
+
+// Waits up to timeoutMs (negative: without limit) until the port has input or wakeFd
+// (ignored when negative) becomes readable. A port in a state that cannot be read (hang-up,
+// error) counts as having input: the next read tells.
+WaitResult waitForInput(const CommPort &port, int wakeFd, int timeoutMs) noexcept;
+
+} // namespace kxcomio::portio
