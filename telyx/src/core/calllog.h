@@ -1,0 +1,99 @@
+// The two call logs: appending one call when it is done, loading both logs into records for
+// the report, and writing one log back from the report's records.
+//
+// No log is kept open between operations. Every write keeps the files whole:
+// - AppendCallLine adds its line with a single write to a file opened for appending, so two
+//   running programs never mix their lines.
+// - RewriteCallLog replaces the log atomically (atomic_file.h): a failure half way loses nothing.
+// - Lines that are not calls (too short, separators missing; see calllog_line.h) are not
+//   shown but kept: a rewrite writes them back unchanged after the calls of their log. Empty
+//   lines are counted (iLine) but not kept.
+// Lines of any length are read whole; numbers and names of any length are loaded whole.
+// Texts are UTF-8; a line that is not valid UTF-8 is read as Latin-1.
+#pragma once
+
+#include <kxwinutl/types.h>
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telyx {
+
+inline constexpr uint32_t kInboundLog = 0;
+inline constexpr uint32_t kOutboundLog = 1;
+
+// One logged call as the report shows it. A plain record (trivially copyable) so that the
+// report's container can hold it as it is; its texts live in pTextBlock, which the record
+// owns: release it with ReleaseCallRecordTexts (CallLogData does so for its records).
+struct CallRecord {
+    CDATE date;                  // start date
+    CTIME timeStart;
+    CTIME timeEnd;
+    const char* pszDirection;    // "i" inbound log, "o" outbound log
+    const char* pszCallbackMark; // "*" marked for call-back, " " not
+    char* pszName;
+    char* pszNumber;
+    char* pszNote;               // unescaped
+    uint32_t fDeleted;           // 1 once deleted in the report
+    uint32_t iLog;               // kInboundLog or kOutboundLog
+    uint32_t iLine;              // zero-based line in its log, counting every line read
+    uint32_t fNoCallback;        // 1 not marked, 0 marked; always agrees with pszCallbackMark
+    char* pTextBlock;            // number, then name, then note, each ending in a zero byte
+};
+
+// Slots of at least this many bytes are given to the number and the name (31 characters and
+// the zero byte), so an edit within the entry fields' limit fits in place.
+inline constexpr size_t kCallTextSlot = 32;
+
+// Gives the record a new text block holding the three texts (the old block is released).
+// noteRoom: bytes to reserve for the note slot at least (for in-place editing).
+void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
+                        std::string_view note, size_t noteRoom = 0);
+void ReleaseCallRecordTexts(CallRecord& record);
+
+// Sets pszCallbackMark and fNoCallback together.
+void SetCallRecordCallback(CallRecord& record, bool callback);
+
+// What loading the logs gives: the records (inbound log first, each log in file order) and,
+// per log, the lines that are not calls, in file order. Owns the records' text blocks.
+class CallLogData {
+public:
+    CallLogData() = default;
+    ~CallLogData();
+    CallLogData(CallLogData&& other) noexcept;
+    CallLogData& operator=(CallLogData&& other) noexcept;
+    CallLogData(const CallLogData&) = delete;
+    CallLogData& operator=(const CallLogData&) = delete;
+
+    std::vector<CallRecord> records;
+    std::array<std::vector<std::string>, 2> keptLines;
+
+    // Hands the records to a new owner (the report's container): the caller releases their
+    // text blocks from now on.
+    std::vector<CallRecord> takeRecords();
+};
+
+// Appends one line for the call: date and start time from start, end time from end, the
+// call-back mark, number, name and the escaped note. False, with nothing written, when the
+// log cannot be opened; false also when the write fails.
+bool AppendCallLine(const QString& logFile, const DATETIME& start, const DATETIME& end, bool callback,
+                    const QString& number, const QString& name, const QString& note);
+
+// Reads both logs (a log that cannot be read is skipped) and appends their calls to
+// data.records and their other lines to data.keptLines. Returns the number of records added.
+size_t LoadCallLogs(const QString& inboundLog, const QString& outboundLog, CallLogData& data);
+// The same for one log file.
+size_t LoadCallLog(uint32_t iLog, const QString& logFile, CallLogData& data);
+
+// Replaces the log with the records whose iLog is iLog and that are not deleted, in the order
+// given, followed by keptLines. False, with the log unchanged, on any failure.
+bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallRecord* const> records,
+                    std::span<const std::string> keptLines);
+bool RewriteCallLog(uint32_t iLog, const QString& logFile, const CallLogData& data);
+
+} // namespace telyx
