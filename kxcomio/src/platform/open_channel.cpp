@@ -116,7 +116,7 @@ int openCharacterDevice(const std::string &path, bool shared, ChannelPtr &channe
     if (!shared)
         ::ioctl(fd, TIOCEXCL); // also keeps out programs that do not use flock
     int error = 0;
-    ChannelPtr tty = makeTtyChannel(fd, error);
+    ChannelPtr tty = makeTtyChannel(fd, true, error);
     if (!tty) {
         ::close(fd);
         return error;
@@ -136,15 +136,15 @@ int openFifo(const std::string &path, bool shared, ChannelPtr &channel)
 
 int openChannel(const std::string &name, bool shared, ChannelPtr &channel)
 {
+    const std::string path = devicePathFor(name);
     int error = 0;
-    if (ChannelPtr line = openMemorySerial(name, shared, error)) {
+    if (ChannelPtr line = openMemorySerial(path, shared, error)) {
         channel = std::move(line);
         return 0;
     }
     if (error != 0)
         return error;
 
-    const std::string path = devicePathFor(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return errno;
@@ -161,13 +161,15 @@ int openChannel(const std::string &name, bool shared, ChannelPtr &channel)
     return S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
 }
 
-int adoptDescriptor(int fd, ChannelPtr &channel)
+int adoptDescriptor(int fd, bool owned, ChannelPtr &channel)
 {
     struct stat info {};
     if (fd < 1 || fd > 0xFFFF)
         return EBADF;
     if (::fstat(fd, &info) != 0)
         return errno;
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return EBADF;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     if (S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode)) {
         int type = SOCK_STREAM;
@@ -175,19 +177,19 @@ int adoptDescriptor(int fd, ChannelPtr &channel)
         const bool messages = S_ISSOCK(info.st_mode) &&
                               ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
                               type == SOCK_SEQPACKET;
-        channel = makePipeChannel(fd, messages);
+        channel = makePipeChannel(fd, messages, owned);
         return 0;
     }
     if (S_ISCHR(info.st_mode) && ::isatty(fd)) {
         int error = 0;
-        channel = makeTtyChannel(fd, error);
+        channel = makeTtyChannel(fd, owned, error);
         return channel ? 0 : error;
     }
-    if (S_ISCHR(info.st_mode)) {
+    if (S_ISCHR(info.st_mode) && owned) {
         channel = std::make_shared<PlainDeviceChannel>(fd);
         return 0;
     }
-    return S_ISREG(info.st_mode) ? EBADF : ENODEV;
+    return ENODEV;
 }
 
 } // namespace kxcomio::platform

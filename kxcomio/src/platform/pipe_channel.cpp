@@ -14,10 +14,22 @@ namespace {
 
 class PipeChannel final : public FdChannel {
 public:
-    PipeChannel(int fd, bool messages) : FdChannel(fd), messages_(messages)
+    PipeChannel(int fd, bool messages, bool owned) : FdChannel(fd), messages_(messages), owned_(owned)
     {
         struct stat info {};
         socket_ = ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+    ~PipeChannel() override
+    {
+        if (!owned_)
+            detach();
+    }
+    int close() override
+    {
+        if (owned_)
+            return FdChannel::close();
+        detach();
+        return 0;
     }
     ChannelType type() const override { return ChannelType::Pipe; }
     bool messageMode() const override { return messages_; }
@@ -44,13 +56,14 @@ public:
 private:
     bool messages_;
     bool socket_ = false;
+    bool owned_;
 };
 
 } // namespace
 
-ChannelPtr makePipeChannel(int fd, bool messages)
+ChannelPtr makePipeChannel(int fd, bool messages, bool owned)
 {
-    return std::make_shared<PipeChannel>(fd, messages);
+    return std::make_shared<PipeChannel>(fd, messages, owned);
 }
 
 } // namespace kxcomio::platform

@@ -7,6 +7,7 @@ namespace kxcomio::platform {
 
 // A connected UNIX-domain socket or an open FIFO, non-blocking. `messages` is true for a
 // sequenced-packet socket, where one read returns what one write sent.
-ChannelPtr makePipeChannel(int fd, bool messages);
+// Without `owned` the descriptor stays the application's: close() only forgets it.
+ChannelPtr makePipeChannel(int fd, bool messages, bool owned = true);
 
 } // namespace kxcomio::platform

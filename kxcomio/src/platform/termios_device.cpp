@@ -37,13 +37,22 @@ tcflag_t sizeFlag(uint8_t dataBits)
 
 class TtyChannel final : public FdChannel, public SerialDriver {
 public:
-    TtyChannel(int fd, const termios2 &original) : FdChannel(fd), original_(original) {}
+    TtyChannel(int fd, const termios2 &original, bool owned) : FdChannel(fd), original_(original), owned_(owned) {}
+    ~TtyChannel() override
+    {
+        if (!owned_)
+            detach();
+    }
 
     ChannelType type() const override { return ChannelType::Device; }
     SerialDriver *serial() override { return this; }
 
     int close() override
     {
+        if (!owned_) {
+            detach();
+            return 0;
+        }
         if (fd_ >= 0)
             ::ioctl(fd_, TCSETS2, &original_); // leave the tty's own settings as found
         return FdChannel::close();
@@ -244,15 +253,18 @@ public:
 
 private:
     termios2 original_;
+    bool owned_;
 };
 
 } // namespace
 
-ChannelPtr makeTtyChannel(int fd, int &error)
+ChannelPtr makeTtyChannel(int fd, bool takeOver, int &error)
 {
     termios2 original{};
     if ((error = request(fd, TCGETS2, &original)) != 0)
         return nullptr;
+    if (!takeOver)
+        return std::make_shared<TtyChannel>(fd, original, false);
     termios2 raw = original;
     raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     raw.c_oflag &= ~OPOST;
@@ -262,7 +274,7 @@ ChannelPtr makeTtyChannel(int fd, int &error)
     raw.c_cc[VTIME] = 0;
     if ((error = request(fd, TCSETS2, &raw)) != 0)
         return nullptr;
-    return std::make_shared<TtyChannel>(fd, original);
+    return std::make_shared<TtyChannel>(fd, original, true);
 }
 
 } // namespace kxcomio::platform

@@ -173,42 +173,28 @@ KXCOMIO_API CommPort *CommOpen3(const char *pszName, uint16_t fShared)
 
 KXCOMIO_API CommPort *CommReOpen(uint32_t hDevice, uint16_t usPortNum)
 {
-    platform::ChannelPtr channel = platform::findChannel(hDevice);
-    const bool known = channel != nullptr;
-    if (!known) {
-        if (const int error = platform::adoptDescriptor(static_cast<int>(hDevice), channel))
-            return fail(static_cast<uint16_t>(error));
-    }
-    if (channel->type() == platform::ChannelType::Device) {
-        uint16_t rate = 0;
-        if (!known) {
-            uint16_t handle = 0;
-            if (const int error = platform::registerChannel(channel, handle)) {
-                channel->detach();
-                return fail(static_cast<uint16_t>(error));
-            }
-        }
-        if (const uint16_t rc = IOCtlGetBaud(hDevice, &rate)) {
-            if (!known) {
-                platform::unregisterChannel(hDevice);
-                channel->detach();
-            }
-            return fail(rc);
-        }
-    } else if (!known) {
-        uint16_t handle = 0;
-        if (const int error = platform::registerChannel(channel, handle)) {
-            channel->detach();
-            return fail(static_cast<uint16_t>(error));
-        }
-    }
-    char name[] = {'c', 'o', 'm', static_cast<char>('0' + usPortNum), '\0'};
-    CommPort *port = newRecord(usPortNum != 0 ? name : nullptr);
-    if (!port) {
-        if (!known) {
+    platform::ChannelPtr channel;
+    bool existing = false;
+    if (const int error = platform::takeOverDescriptor(hDevice, channel, existing))
+        return fail(static_cast<uint16_t>(error));
+    // The caller keeps its descriptor when the re-open fails.
+    const auto giveBack = [&] {
+        if (!existing) {
             platform::unregisterChannel(hDevice);
             channel->detach();
         }
+    };
+    uint16_t rate = 0;
+    if (channel->type() == platform::ChannelType::Device) {
+        if (const uint16_t rc = IOCtlGetBaud(hDevice, &rate)) {
+            giveBack();
+            return fail(rc);
+        }
+    }
+    const char name[] = {'c', 'o', 'm', static_cast<char>('0' + usPortNum), '\0'};
+    CommPort *port = newRecord(usPortNum != 0 ? name : nullptr);
+    if (!port) {
+        giveBack();
         return fail(COMM_ERR_NO_MEMORY);
     }
     port->hPort = static_cast<uint16_t>(hDevice);
