@@ -79,6 +79,12 @@ void XferPurgeInput(CommPort* port);
 
 void XferSleep(uint32_t milliseconds);
 
+// Tests shorten the protocols' waits and pauses (percent of the real durations, 100 normal)
+// so that time-out paths run in seconds; every wait of XferReadChar, XferReadBlock and
+// XferSleep is scaled.
+void XferSetTimeScale(uint32_t percent);
+uint32_t XferScaled(uint32_t milliseconds);
+
 // The frame around every XModem, YModem, ZModem and B+ engine.
 struct XferSessionParams {
     uint16_t usBufferSize = 10240;  // handler input and output buffers

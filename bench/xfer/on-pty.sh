@@ -1,0 +1,24 @@
+#!/bin/bash
+# on-pty.sh CMD...   Runs CMD with its port on a pty that socat bridges to this script's
+# standard input and output (a TCP socket under link-tcp.sh). "@PTY@" in CMD stands for the
+# pty's path. kxfer opens ports by name, so on a TCP link it needs this bridge; the relay's
+# CPU time is written to $PTY_RELAY_CPU when that is set.
+set -u
+DIR=$(mktemp -d /tmp/kxfer-bench-XXXXXX)
+PTY=$DIR/port
+socat -b 65536 FD:0!!FD:1 PTY,raw,echo=0,link="$PTY" &
+RELAY=$!
+for i in $(seq 500); do [ -e "$PTY" ] && break; sleep 0.01; done
+ARGS=()
+for a in "$@"; do ARGS+=("${a//@PTY@/$PTY}"); done
+"${ARGS[@]}" </dev/null
+RC=$?
+if [ -n "${PTY_RELAY_CPU:-}" ]; then
+    awk '{print ($14 + $15) / 100}' /proc/$RELAY/stat >"$PTY_RELAY_CPU" 2>/dev/null
+fi
+# The relay passes on what is still queued, then goes.
+sleep 0.5
+kill "$RELAY" 2>/dev/null
+wait "$RELAY" 2>/dev/null
+rm -rf "$DIR"
+exit $RC

@@ -1,0 +1,156 @@
+// kxfer: sends and receives files over a port with the transfer protocols of KXCOMIO.
+#include "options.h"
+#include "progress.h"
+
+#include "kxcomio.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPort = 3;
+
+volatile std::sig_atomic_t interrupted = 0;
+kxfer::Progress* progress = nullptr;
+kxfer::ExistsAnswer existsAnswer = kxfer::ExistsAnswer::Default;
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+uint32_t abortCheck()
+{
+    return interrupted ? 1 : 0;
+}
+
+uint32_t status(uint16_t msg, const void* datum)
+{
+    progress->onStatus(msg, datum);
+    return 0;
+}
+
+uint32_t fileExists(const char* /*path*/)
+{
+    switch (existsAnswer) {
+    case kxfer::ExistsAnswer::Skip: return 0;
+    case kxfer::ExistsAnswer::Overwrite: return 1;
+    case kxfer::ExistsAnswer::Resume: return 2;
+    case kxfer::ExistsAnswer::Default: break;
+    }
+    return 1;
+}
+
+// The files as one specification text: each quoted, so blanks and commas stay in names.
+std::string specificationText(const std::vector<std::string>& files)
+{
+    std::string text;
+    for (const std::string& f : files)
+        text += "\"" + f + "\" ";
+    return text;
+}
+
+uint32_t blockSizeOf(kxfer::Protocol protocol)
+{
+    using kxfer::Protocol;
+    return protocol == Protocol::XModem ? 128 : 1024;
+}
+
+uint16_t runTransfer(const kxfer::Options& o, CommPort* port, XferControl* control)
+{
+    using kxfer::Direction;
+    using kxfer::Protocol;
+    std::string files = specificationText(o.files);
+    uint16_t noDirs = o.fullPaths ? 0 : 1;
+    const char* dir = o.directory.empty() ? nullptr : o.directory.c_str();
+    bool send = o.direction == Direction::Send;
+    switch (o.protocol) {
+    case Protocol::Ascii: {
+        XferAsciiControl ascii{};
+        ascii.usLineEnd = 1;
+        ascii.fsFlags = XFA_STATUS;
+        ascii.pfnAbortCheck = abortCheck;
+        ascii.pfnStatus = status;
+        ascii.usPriorityClass = 2;
+        uint16_t rc = XferSendAscii(port, o.files[0].c_str(), &ascii);
+        if (ascii.pUnread != nullptr)
+            munmap(ascii.pUnread, ascii.cbUnread);
+        return rc == 0 ? 0 : 1;
+    }
+    case Protocol::XModem:
+    case Protocol::XModem1K: {
+        uint8_t large = o.protocol == Protocol::XModem1K ? 1 : 0;
+        return send ? XferSendXModem(port, o.files[0].c_str(), large, control)
+                    : XferReceiveXModem(port, o.files[0].c_str(), large, control);
+    }
+    case Protocol::YModem:
+    case Protocol::YModemG: {
+        uint16_t g = o.protocol == Protocol::YModemG ? 1 : 0;
+        return send ? XferSendYModem(port, files.c_str(), noDirs, g, control)
+                    : XferReceiveYModem(port, 0, g, dir, control);
+    }
+    case Protocol::ZModem:
+        return send ? XferSendZModem(port, files.c_str(), noDirs, control)
+                    : XferReceiveZModem(port, 0, dir, control);
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kxfer::ParseResult parsed = kxfer::parseOptions(argc, argv);
+    if (parsed.help) {
+        std::fputs(kxfer::usageText(), stdout);
+        return kExitOk;
+    }
+    if (!parsed.ok) {
+        std::fprintf(stderr, "kxfer: %s\nTry 'kxfer --help'.\n", parsed.error.c_str());
+        return kExitUsage;
+    }
+    const kxfer::Options& o = parsed.options;
+    if (!o.directory.empty()) {
+        struct stat st {};
+        if (stat(o.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "kxfer: %s is not a directory\n", o.directory.c_str());
+            return kExitUsage;
+        }
+    }
+
+    CommPort* port = CommOpen2(o.port.c_str());
+    if (port == nullptr) {
+        std::fprintf(stderr, "kxfer: cannot open %s (error %u)\n", o.port.c_str(),
+                     static_cast<unsigned>(Comm_Err(nullptr)));
+        return kExitPort;
+    }
+    if (o.speed != 0 && CommSetBaud(port, o.speed) != 0)
+        std::fprintf(stderr, "kxfer: cannot set the speed %u on %s (error %u)\n", o.speed,
+                     o.port.c_str(), static_cast<unsigned>(Comm_Err(port)));
+
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    kxfer::Progress line(stderr, o.quiet, blockSizeOf(o.protocol));
+    progress = &line;
+    existsAnswer = o.exists;
+
+    XferControl control{};
+    control.pfnAbortCheck = abortCheck;
+    control.pfnStatus = status;
+    control.pfnFileExists = o.exists == kxfer::ExistsAnswer::Default ? nullptr : fileExists;
+    control.usPriorityClass = 2;
+    uint16_t rc = runTransfer(o, port, &control);
+    line.finish();
+    CommClose(port);
+    return rc == 0 ? kExitOk : kExitFailed;
+}
