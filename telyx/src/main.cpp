@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "ui/shell.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    return telyx::ui::RunTelyx(argc, argv);
 }
