@@ -1,4 +1,4 @@
-#include "platform/wake_signal.h"
+#include "platform/event_fd.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,39 +8,43 @@
 
 namespace kxcomio::platform {
 
-WakeSignal::WakeSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+EventFd::EventFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-WakeSignal::~WakeSignal()
+EventFd::~EventFd()
 {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-void WakeSignal::notify() noexcept
+void EventFd::notify() noexcept
 {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
 }
 
-void WakeSignal::drain() noexcept
+void EventFd::drain() noexcept
 {
     std::uint64_t value = 0;
     [[maybe_unused]] const ssize_t n = ::read(fd_, &value, sizeof value);
 }
 
-WaitResult waitForInputOrWake(int portFd, const WakeSignal& wake, int timeoutMs) noexcept
+Readable waitReadable(int first, int second, int timeoutMs) noexcept
 {
-    pollfd fds[2] = {{wake.fd(), POLLIN, 0}, {portFd, POLLIN, 0}};
-    const nfds_t count = portFd >= 0 ? 2 : 1;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (first >= 0)
+        fds[count++] = {first, POLLIN, 0};
+    if (second >= 0)
+        fds[count++] = {second, POLLIN, 0};
     int ready;
     do {
         ready = ::poll(fds, count, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0)
-        return WaitResult::TimedOut;
-    if (fds[0].revents != 0)
-        return WaitResult::Woken;
-    return WaitResult::InputReady;
+        return Readable::None;
+    if (first >= 0 && fds[0].revents != 0)
+        return Readable::First;
+    return Readable::Second;
 }
 
 }  // namespace kxcomio::platform

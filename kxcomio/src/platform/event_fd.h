@@ -1,30 +1,32 @@
-// Lets a thread that sleeps in poll() on a port be woken at once from another thread (a stop
-// request, room made in a full buffer). Linux: an eventfd that becomes readable when notified.
+// A descriptor another thread can make readable: lets a thread that sleeps in poll() on a
+// port be woken at once (a stop request, room made in a full buffer, data stored for a
+// reader). Linux: an eventfd.
 #pragma once
 
 namespace kxcomio::platform {
 
-class WakeSignal {
+class EventFd {
 public:
-    WakeSignal();
-    ~WakeSignal();
-    WakeSignal(const WakeSignal&) = delete;
-    WakeSignal& operator=(const WakeSignal&) = delete;
+    EventFd();
+    ~EventFd();
+    EventFd(const EventFd&) = delete;
+    EventFd& operator=(const EventFd&) = delete;
 
     bool valid() const noexcept { return fd_ >= 0; }
-    void notify() noexcept;
-    void drain() noexcept;
     int fd() const noexcept { return fd_; }
+    void notify() noexcept;  // readable from now on
+    void drain() noexcept;   // not readable any more
 
 private:
     int fd_;
 };
 
-enum class WaitResult { InputReady, Woken, TimedOut };
+enum class Readable { None, First, Second };
 
-// Waits up to timeoutMs for input on portFd (skipped when negative) or a notification of wake.
-// Input that cannot be read (hang-up, error) also counts as ready: the caller finds out by
-// reading, and must not wait on such a descriptor again or it spins.
-WaitResult waitForInputOrWake(int portFd, const WakeSignal& wake, int timeoutMs) noexcept;
+// Waits up to timeoutMs (negative: without limit) until `first` or `second` is readable;
+// a negative descriptor is left out. When both are, First. A descriptor that cannot be read
+// any more (hang-up, error) also counts as readable: the caller finds out by reading and must
+// not wait on it again at once, or it spins.
+Readable waitReadable(int first, int second, int timeoutMs) noexcept;
 
 }  // namespace kxcomio::platform

@@ -23,8 +23,10 @@ IoResult FdChannel::readNow(uint8_t *into, size_t size)
         return {};
     for (;;) {
         const ssize_t n = ::read(fd_, into, size);
-        if (n >= 0)
+        if (n > 0)
             return {static_cast<size_t>(n), 0};
+        if (n == 0)
+            return {0, endOfInputError()};
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)

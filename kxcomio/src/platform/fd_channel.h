@@ -22,6 +22,10 @@ public:
     void detach() override { fd_ = -1; }
 
 protected:
+    // What a read that finds the end of input reports: nothing for a pipe whose peer left
+    // (the read simply moves no byte), EIO for a tty whose line hung up.
+    virtual int endOfInputError() const { return 0; }
+
     int fd_;
 };
 

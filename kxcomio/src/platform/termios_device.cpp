@@ -125,7 +125,16 @@ public:
         }
         if (format.stopBits != 0)
             t.c_cflag |= CSTOPB; // 1.5 stop bits exist only with 5 data bits, where CSTOPB gives them
-        return request(fd_, TCSETS2, &t);
+        if (const int e = request(fd_, TCSETS2, &t))
+            return e;
+        // A driver may keep what it cannot do (a pty stays 8 bits without parity) without
+        // saying so: a format that did not take is refused rather than reported as set.
+        LineFormat now;
+        if (const int e = readFormat(now))
+            return e;
+        const bool took = now.dataBits == format.dataBits && now.parity == format.parity &&
+                          (now.stopBits != 0) == (format.stopBits != 0);
+        return took ? 0 : EINVAL;
     }
 
     int readFlow(FlowControl &flow) override
@@ -250,6 +259,10 @@ public:
 
     uint8_t extendedBuffering() const override { return 0; } // not reachable through termios
     int writeExtendedBuffering(uint8_t) override { return EINVAL; }
+
+protected:
+    // A non-blocking tty read gives 0 only when the line hung up (the far end of a pty closed).
+    int endOfInputError() const override { return EIO; }
 
 private:
     termios2 original_;

@@ -84,6 +84,12 @@ public:
     const std::string &slavePath() const { return path_; }
     int master() const { return master_; }
     int slave() const { return slave_; }
+    void closeMaster()
+    {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
     // Gives up the test's own slave descriptor (when the port takes it over).
     int releaseSlave()
     {
