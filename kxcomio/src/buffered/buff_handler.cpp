@@ -3,10 +3,11 @@
 #include "buffered/port_link.h"
 #include "memory/xalloc.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
-using kxcomio::platform::WaitResult;
+using kxcomio::platform::Readable;
 
 BuffHandler::BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock,
                          std::span<std::uint8_t> outputBlock,
@@ -18,10 +19,10 @@ BuffHandler::BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock,
       ring_(ringBlock),
       output_(outputBlock),
       notify_(notify),
-      notifyValue_(notifyValue),
-      dataWaiting_(!preload.empty())
+      notifyValue_(notifyValue)
 {
     ring_.preload(preload);
+    dataWaiting_.follow(!ring_.empty());
 }
 
 BuffHandler::~BuffHandler()
@@ -35,7 +36,7 @@ BuffHandler::~BuffHandler()
 
 bool BuffHandler::start() noexcept
 {
-    if (!wake_.valid())
+    if (!wake_.valid() || !dataWaiting_.valid())
         return false;
     try {
         thread_ = std::thread([this] { run(); });
@@ -78,11 +79,13 @@ void BuffHandler::run() noexcept
                 return;
             next = cycleLocked(inputReported);
         }
-        const int fd = next.watchPort ? kxcomio::handlerport::inputDescriptor(port_) : -1;
-        const WaitResult result = kxcomio::platform::waitForInputOrWake(fd, wake_, next.timeoutMs);
-        if (result == WaitResult::Woken)
+        const bool watchPort =
+            next.watchPort && readersWatchingPort_.load(std::memory_order_relaxed) == 0;
+        const int portFd = watchPort ? kxcomio::handlerport::inputDescriptor(port_) : -1;
+        const Readable ready = kxcomio::platform::waitReadable(wake_.fd(), portFd, next.timeoutMs);
+        if (ready == Readable::First)
             wake_.drain();
-        inputReported = result == WaitResult::InputReady;
+        inputReported = ready == Readable::Second;
     }
 }
 
@@ -93,6 +96,7 @@ BuffHandler::NextWait BuffHandler::cycleLocked(bool inputReported)
         return {kFullCycleMs, false};
     }
     const bool readSomething = storeWaitingInput();
+    dataWaiting_.follow(!ring_.empty());
     notifyLocked();
     // A descriptor that reported input but gave nothing to read (hang-up, an error) reports
     // it again at once: rest for one cycle rather than spin on it.
@@ -100,7 +104,8 @@ BuffHandler::NextWait BuffHandler::cycleLocked(bool inputReported)
 }
 
 // Reads straight into the ring: at most what is waiting and what fits contiguously at the
-// write position, so input that wraps around the end takes a second cycle.
+// write position, so input that wraps around the end takes a second step. The caller brings
+// the data event up to date (a reader that takes the bytes at once leaves it alone).
 bool BuffHandler::storeWaitingInput()
 {
     const std::size_t waiting = kxcomio::handlerport::bytesWaiting(port_);
@@ -113,10 +118,7 @@ bool BuffHandler::storeWaitingInput()
     const auto result = kxcomio::handlerport::readInto(port_, window.first(n));
     if (result.status != 0)
         return false;
-    if (result.got != 0) {
-        ring_.commitWrite(result.got);
-        dataWaiting_.set();
-    }
+    ring_.commitWrite(result.got);
     return true;
 }
 
@@ -126,10 +128,9 @@ void BuffHandler::notifyLocked()
         notify_(static_cast<std::uint16_t>(ring_.count()), notifyValue_, this);
 }
 
-void BuffHandler::afterTakeLocked(bool wasFull)
+void BuffHandler::afterChangeLocked(bool wasFull)
 {
-    if (ring_.empty())
-        dataWaiting_.reset();
+    dataWaiting_.follow(!ring_.empty());
     // The thread rests while the ring is full; room made now is filled at once.
     if (wasFull && !ring_.full())
         wake_.notify();
@@ -140,8 +141,38 @@ std::size_t BuffHandler::takePending(std::span<std::uint8_t> out)
     std::lock_guard hold(lock_);
     const bool wasFull = ring_.full();
     const std::size_t n = ring_.take(out);
-    afterTakeLocked(wasFull);
+    afterChangeLocked(wasFull);
     return n;
+}
+
+std::size_t BuffHandler::fetchAndTake(std::span<std::uint8_t> out)
+{
+    std::lock_guard hold(lock_);
+    if (ring_.empty() && !stopRequested_)
+        storeWaitingInput();
+    const bool wasFull = ring_.full();
+    const std::size_t n = ring_.take(out);
+    afterChangeLocked(wasFull);
+    return n;
+}
+
+BuffHandler::Wake BuffHandler::waitForInput(int timeoutMs, bool watchPort)
+{
+    const int portFd = watchPort ? kxcomio::handlerport::inputDescriptor(port_) : -1;
+    if (portFd >= 0)
+        readersWatchingPort_.fetch_add(1, std::memory_order_relaxed);
+    const Readable ready = kxcomio::platform::waitReadable(dataWaiting_.fd(), portFd, timeoutMs);
+    if (portFd >= 0)
+        readersWatchingPort_.fetch_sub(1, std::memory_order_relaxed);
+    switch (ready) {
+    case Readable::First:
+        return Wake::Data;
+    case Readable::Second:
+        return Wake::PortInput;
+    case Readable::None:
+        break;
+    }
+    return Wake::TimedOut;
 }
 
 std::size_t BuffHandler::pendingCount()
@@ -154,8 +185,7 @@ std::size_t BuffHandler::unget(std::size_t count, bool partial)
 {
     std::lock_guard hold(lock_);
     const std::size_t n = ring_.unget(count, partial);
-    if (n != 0)
-        dataWaiting_.set();
+    afterChangeLocked(false);
     return n;
 }
 
@@ -163,7 +193,7 @@ void BuffHandler::purgeRingLocked()
 {
     const bool wasFull = ring_.full();
     ring_.purge();
-    afterTakeLocked(wasFull);
+    afterChangeLocked(wasFull);
 }
 
 void BuffHandler::replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value,

@@ -2,16 +2,15 @@
 // declares opaque, so the C calls can keep it in CommPort.pBuffHandler as it is.
 #pragma once
 
+#include "buffered/data_event.h"
 #include "buffered/handler_lock.h"
 #include "buffered/input_ring.h"
-#include "buffered/manual_reset_event.h"
 #include "buffered/output_area.h"
 #include "kxcomio/buffered.h"
-#include "platform/wake_signal.h"
+#include "platform/event_fd.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <thread>
 
@@ -22,7 +21,7 @@ public:
     static constexpr int kCycleMs = 25;
     static constexpr int kFullCycleMs = 110;
 
-    // Takes ownership of the two blocks (library memory) and of the preloaded ring contents.
+    // Takes ownership of the two blocks (library memory); the preload goes into the ring.
     BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock,
                 std::span<std::uint8_t> outputBlock, std::span<const std::uint8_t> preload,
                 PFNBUFFNOTIFY notify, std::uint32_t notifyValue);
@@ -30,8 +29,7 @@ public:
     BuffHandler(const BuffHandler&) = delete;
     BuffHandler& operator=(const BuffHandler&) = delete;
 
-    bool wakeUsable() const noexcept { return wake_.valid(); }
-    // Starts the thread; false when it could not be started.
+    // Starts the thread; false when it (or one of its descriptors) could not be had.
     bool start() noexcept;
     // Asks the thread to end and waits for it; drops any hold the caller has on the lock.
     void stop();
@@ -42,33 +40,44 @@ public:
     kxcomio::OutputArea& output() noexcept { return output_; }
 
     // Input side; each takes the lock itself (recursively when the caller holds it).
-    // Waits for input: a negative time-out waits without limit. False on a time-out.
-    bool waitForData(std::int32_t timeoutMs) const { return dataWaiting_.wait(timeoutMs); }
-    // Takes up to out.size() pending bytes under one lock; returns how many.
+
+    // Takes up to out.size() pending bytes; returns how many.
     std::size_t takePending(std::span<std::uint8_t> out);
+    // As takePending, but when the ring is empty first moves what the port has waiting into
+    // it, as the thread's cycle does: a reader that keeps up with the input need not wait
+    // for the thread to be scheduled. All port reads happen under the lock, so the order of
+    // the input is kept whoever reads.
+    std::size_t fetchAndTake(std::span<std::uint8_t> out);
+
+    enum class Wake { TimedOut, Data, PortInput };
+    // Waits without the lock until the ring holds data or, with watchPort, the port has input
+    // (negative time-out: without limit). While a reader watches the port the thread leaves
+    // it alone, so one arrival does not wake two threads.
+    Wake waitForInput(int timeoutMs, bool watchPort);
+
     std::size_t pendingCount();
     std::size_t unget(std::size_t count, bool partial);
-    // Empties the ring; the caller flushes the driver and keeps or drops the lock itself.
+    // Empties the ring; the caller holds the lock and flushes the driver itself.
     void purgeRingLocked();
 
     void replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value, PFNBUFFNOTIFY& oldNotify,
                        std::uint32_t& oldValue);
 
     // After stop(): moves the pending bytes to the start of the ring block and gives the block
-    // and the count; the handler no longer owns the block afterwards.
+    // with the pending count as its size; the handler no longer owns the block afterwards.
     std::span<std::uint8_t> releaseRingWithPending() noexcept;
 
 private:
-    void run() noexcept;
-    // One cycle's work under the lock; returns how long to wait and whether for input.
     struct NextWait {
         int timeoutMs;
         bool watchPort;
     };
-    NextWait cycleLocked(bool inputWasReported);
+    void run() noexcept;
+    NextWait cycleLocked(bool inputReported);
     bool storeWaitingInput();
     void notifyLocked();
-    void afterTakeLocked(bool wasFull);
+    // Keeps the data event in step with the ring and wakes the thread when a full ring got room.
+    void afterChangeLocked(bool wasFull);
 
     CommPort& port_;
     std::span<std::uint8_t> ringBlock_;
@@ -78,8 +87,9 @@ private:
     PFNBUFFNOTIFY notify_;
     std::uint32_t notifyValue_;
     kxcomio::HandlerLock lock_;
-    kxcomio::ManualResetEvent dataWaiting_;
-    kxcomio::platform::WakeSignal wake_;
+    kxcomio::DataEvent dataWaiting_;
+    kxcomio::platform::EventFd wake_;
+    std::atomic<int> readersWatchingPort_{0};
     bool stopRequested_ = false;
     std::thread thread_;
     // Set by the thread itself, so it can recognise calls made from its notification before

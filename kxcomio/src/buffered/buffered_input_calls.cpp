@@ -5,6 +5,7 @@
 #include "memory/xalloc.h"
 #include "platform/thread_priority.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -31,7 +32,7 @@ public:
     {
         if (unlimited_)
             return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             end_ - std::chrono::steady_clock::now());
         return left.count() > 0 ? static_cast<std::int32_t>(left.count()) : 0;
     }
@@ -64,16 +65,27 @@ std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int3
     BuffHandler* handler = handlerOf(port);
     if (handler == nullptr || out.empty())
         return 0;
-    // Another reader may take the bytes between the wake-up and the lock: wait again for
-    // what is left of the time-out.
+    // Waits for the ring to get data or, preferably, for input on the port, which the reader
+    // then stores and takes itself. Input the port reports but that cannot be read (a hang-up)
+    // would report again at once: then only the ring is watched for one cycle.
     const Deadline deadline(timeoutMs);
+    bool watchPort = true;
     for (;;) {
-        if (!handler->waitForData(deadline.remainingMs()))
-            return 0;
-        if (const std::size_t n = handler->takePending(out); n != 0)
+        if (const std::size_t n = handler->fetchAndTake(out); n != 0)
             return n;
-        if (deadline.expired())
+        int waitMs = deadline.remainingMs();
+        if (!watchPort)
+            waitMs = waitMs < 0 ? BuffHandler::kCycleMs : std::min(waitMs, BuffHandler::kCycleMs);
+        const BuffHandler::Wake wake = handler->waitForInput(waitMs, watchPort);
+        if (wake == BuffHandler::Wake::TimedOut && deadline.expired())
             return 0;
+        if (wake == BuffHandler::Wake::PortInput) {
+            if (const std::size_t n = handler->fetchAndTake(out); n != 0)
+                return n;
+            watchPort = false;
+        } else {
+            watchPort = true;
+        }
     }
 }
 

@@ -1,0 +1,227 @@
+// Measures, over pty pairs in one run:
+//  (a) the raw throughput of a plain read/write loop (the physical limit here);
+//  (b) the throughput of bytes delivered through CommReadBuffString by the handler
+//      (and, for comparison, through the library's one-step internal read);
+//  (c) the round-trip latency of one byte echoed back through two handlers.
+// Usage: bench_buffered [megabytes per run] [round trips] [repeats]
+#include "buffered/buffered_internal.h"
+#include "kxcomio/buffered.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    Pty()
+    {
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+    }
+    ~Pty()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+};
+
+CommPort portOn(int fd)
+{
+    CommPort port;
+    std::memset(&port, 0, sizeof port);
+    port.hPort = static_cast<std::uint16_t>(fd);
+    port.ulKind = PORTKIND_DEVICE;
+    return port;
+}
+
+void startHandler(CommPort& port, std::uint16_t ringSize)
+{
+    BuffHandlerParms parms{};
+    parms.pPort = &port;
+    parms.usInBuffSize = ringSize;
+    parms.usOutBuffSize = 4096;
+    if (CommInitBuffHandler(&parms) != 0)
+        throw std::runtime_error("CommInitBuffHandler failed");
+}
+
+void writeAll(int fd, const std::vector<std::uint8_t>& data, std::size_t total)
+{
+    std::size_t sent = 0;
+    while (sent < total) {
+        const std::size_t n = std::min(data.size(), total - sent);
+        const ssize_t w = ::write(fd, data.data(), n);
+        if (w <= 0)
+            throw std::runtime_error("write failed");
+        sent += static_cast<std::size_t>(w);
+    }
+}
+
+std::vector<std::uint8_t> pattern()
+{
+    std::vector<std::uint8_t> data(4096);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return data;
+}
+
+double megabytesPerSecond(std::size_t bytes, Clock::duration took)
+{
+    return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(took).count();
+}
+
+// (a) A writer thread on the master side, a plain read loop on the slave side.
+double rawThroughput(std::size_t total)
+{
+    Pty pty;
+    const auto data = pattern();
+    const auto start = Clock::now();
+    std::thread writer([&] { writeAll(pty.master, data, total); });
+    std::vector<std::uint8_t> buffer(65536);
+    std::size_t got = 0;
+    while (got < total) {
+        const ssize_t n = ::read(pty.slave, buffer.data(), buffer.size());
+        if (n <= 0)
+            throw std::runtime_error("read failed");
+        got += static_cast<std::size_t>(n);
+    }
+    const auto took = Clock::now() - start;
+    writer.join();
+    return megabytesPerSecond(total, took);
+}
+
+enum class Reader { String, OneStep };
+
+// (b) The same writer; the handler reads the slave side and the application takes the bytes
+// with CommReadBuffString (or the one-step internal read) in 4096-byte requests.
+double handlerThroughput(std::size_t total, std::uint16_t ringSize, Reader reader)
+{
+    Pty pty;
+    CommPort port = portOn(pty.slave);
+    startHandler(port, ringSize);
+    const auto data = pattern();
+    const auto start = Clock::now();
+    std::thread writer([&] { writeAll(pty.master, data, total); });
+    std::vector<std::uint8_t> buffer(4096);
+    std::size_t got = 0;
+    while (got < total) {
+        const auto want = static_cast<std::uint16_t>(std::min(buffer.size(), total - got));
+        if (reader == Reader::String) {
+            std::uint16_t n = 0;
+            if (CommReadBuffString(&port, 5000, buffer.data(), want, &n) != 0)
+                throw std::runtime_error("CommReadBuffString timed out");
+            got += n;
+        } else {
+            const std::size_t n = kxcomio::buffered::readAvailable(&port, {buffer.data(), want}, 5000);
+            if (n == 0)
+                throw std::runtime_error("one-step read timed out");
+            got += n;
+        }
+    }
+    const auto took = Clock::now() - start;
+    writer.join();
+    CommKillBuffHandler(&port, nullptr, nullptr);
+    return megabytesPerSecond(total, took);
+}
+
+struct Latency {
+    double medianUs;
+    double p99Us;
+};
+
+// (c) Handlers on both sides of one pty: the far side echoes every byte it reads back; the
+// near side writes a byte through its output area and waits for the echo.
+Latency roundTrip(int rounds)
+{
+    Pty pty;
+    CommPort near = portOn(pty.master);
+    CommPort far = portOn(pty.slave);
+    startHandler(near, 4096);
+    startHandler(far, 4096);
+    std::thread echo([&] {
+        for (int i = 0; i < rounds; ++i) {
+            const std::uint16_t c = CommReadBuffChr(&far, COMM_WAIT_FOREVER);
+            CommBufferByte(&far, static_cast<std::uint8_t>(c));
+            CommFlushOutBuff(&far);
+        }
+    });
+    std::vector<double> samples;
+    samples.reserve(static_cast<std::size_t>(rounds));
+    for (int i = 0; i < rounds; ++i) {
+        const auto byte = static_cast<std::uint8_t>(i);
+        const auto start = Clock::now();
+        CommBufferByte(&near, byte);
+        CommFlushOutBuff(&near);
+        const std::uint16_t back = CommReadBuffChr(&near, 5000);
+        const auto took = Clock::now() - start;
+        if (back != byte)
+            throw std::runtime_error("echo lost or changed");
+        samples.push_back(std::chrono::duration<double, std::micro>(took).count());
+    }
+    echo.join();
+    CommKillBuffHandler(&near, nullptr, nullptr);
+    CommKillBuffHandler(&far, nullptr, nullptr);
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
+}
+
+
+// The machine is shared, so each throughput is measured several times, interleaved, and the
+// best run of each is reported (the least disturbed one).
+struct Best {
+    double value = 0;
+    void add(double v) { value = std::max(value, v); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 32;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5000;
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const std::size_t total = megabytes * 1000 * 1000;
+    constexpr std::uint16_t kRings[] = {10240, 65535};
+    try {
+        std::printf("buffered handler benchmark: %zu MB per throughput run, best of %d; %d round trips\n",
+                    megabytes, repeats, rounds);
+        Best raw;
+        Best viaString[2];
+        Best viaOneStep[2];
+        for (int r = 0; r < repeats; ++r) {
+            raw.add(rawThroughput(total));
+            for (int i = 0; i < 2; ++i) {
+                viaString[i].add(handlerThroughput(total, kRings[i], Reader::String));
+                viaOneStep[i].add(handlerThroughput(total, kRings[i], Reader::OneStep));
+            }
+        }
+        std::printf("(a) raw pty read/write loop              %8.1f MB/s\n", raw.value);
+        for (int i = 0; i < 2; ++i) {
+            std::printf("(b) CommReadBuffString, ring %5u        %8.1f MB/s  (%5.1f%% of raw)\n",
+                        kRings[i], viaString[i].value, 100.0 * viaString[i].value / raw.value);
+            std::printf("    one-step internal read, ring %5u   %8.1f MB/s  (%5.1f%% of raw)\n",
+                        kRings[i], viaOneStep[i].value, 100.0 * viaOneStep[i].value / raw.value);
+        }
+        const Latency latency = roundTrip(rounds);
+        std::printf("(c) one-byte round trip via 2 handlers: median %.1f us, p99 %.1f us\n",
+                    latency.medianUs, latency.p99Us);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_buffered: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
