@@ -75,8 +75,6 @@ public:
     int readRate(uint32_t &bps) override { return withState(SerialOp::ReadRate, [&](State &s) { bps = s.rate; }); }
     int writeRate(uint32_t bps) override
     {
-        if (bps == 0)
-            return EINVAL;
         return withState(SerialOp::WriteRate, [&](State &s) { s.rate = bps; });
     }
     void rateLimits(uint32_t &minimum, uint32_t &maximum) const override

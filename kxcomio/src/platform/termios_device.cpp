@@ -69,8 +69,6 @@ public:
 
     int writeRate(uint32_t bps) override
     {
-        if (bps == 0)
-            return EINVAL; // rate 0 would hang the line up
         termios2 t{};
         if (const int e = request(fd_, TCGETS2, &t))
             return e;
