@@ -1,0 +1,99 @@
+#include "core/calllog.h"
+#include "core/clock.h"
+#include "core/export.h"
+#include "core/report_calls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace telyx;
+
+namespace {
+
+std::string readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll().toStdString();
+}
+
+void writeAll(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+// Two inbound calls as the log holds them: a marked call whose note has two lines and a
+// backslash, and a call whose name and note hold double quotes.
+const std::string kInboundLog =
+    "19961231\x04" "235950\x04" "000020\x04" "*\x04" "555-1234\x04" "Anna\x04" "first\\r\\nsecond \\\\n\r\n"
+    "19970102\x04" "080000\x04" "080500\x04" " \x04" "777\x04" "Bob \"the builder\"\x04" "say \"hi\"\r\n";
+const std::string kOutboundLog =
+    "19970101\x04" "120000\x04" "120130\x04" " \x04" "1-800-3569377\x04" "Flowers\x04" "\r\n";
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        writeAll(dir.filePath("in.log"), kInboundLog);
+        writeAll(dir.filePath("out.log"), kOutboundLog);
+        LoadCallLogs(dir.filePath("in.log"), dir.filePath("out.log"), data);
+        for (const CallRecord& r : data.records)
+            order.push_back(&r);
+    }
+
+    QTemporaryDir dir;
+    CallLogData data;
+    std::vector<const CallRecord*> order;
+    const DATETIME today = MakeDateTime(1997, 1, 5, 12, 0, 0);
+};
+
+TEST_F(ExportTest, LinesAreByteExactSortedLikeTheReport)
+{
+    const QString path = dir.filePath("calls.csv");
+    const auto calls = CallsInView(order, ReportOptions{}, today);
+    ASSERT_EQ(WriteExportFile(path, calls), ExportResult::Written);
+    EXPECT_EQ(readAll(path),
+              "19961231,235950,000020,*,i,\"555-1234\",\"Anna\",\"first\\r\\nsecond \\\\n\"\r\n"
+              "19970101,120000,120130,-,o,\"1-800-3569377\",\"Flowers\",\"\"\r\n"
+              "19970102,080000,080500,-,i,\"777\",\"Bob \"\"the builder\"\"\",\"say \"\"hi\"\"\"\r\n");
+}
+
+TEST_F(ExportTest, NoCallsInViewTouchesNoFileAndAnExistingFileIsReplaced)
+{
+    const QString path = dir.filePath("calls.csv");
+    ReportOptions onlyCallbacks;
+    onlyCallbacks.idCallFilter = kCallsCallback;
+    onlyCallbacks.idMerge = kMergeOutbound;
+    EXPECT_EQ(WriteExportFile(path, CallsInView(order, onlyCallbacks, today)), ExportResult::NoRecords);
+    EXPECT_FALSE(QFile::exists(path));
+
+    writeAll(path, std::string(5000, 'x'));
+    ReportOptions outbound;
+    outbound.idMerge = kMergeOutbound;
+    ASSERT_EQ(WriteExportFile(path, CallsInView(order, outbound, today)), ExportResult::Written);
+    EXPECT_EQ(readAll(path), "19970101,120000,120130,-,o,\"1-800-3569377\",\"Flowers\",\"\"\r\n");
+}
+
+TEST_F(ExportTest, UnwritableFolderIsReportedAndEqualCallsKeepContainerOrder)
+{
+    EXPECT_EQ(WriteExportFile(dir.filePath("no/such/folder/calls.csv"), order), ExportResult::CannotOpen);
+
+    ReportOptions byNumber;
+    byNumber.idSort = kSortNumber;
+    SetCallRecordTexts(data.records[0], "777", "Bob \"the builder\"", "");
+    data.records[0].date = data.records[1].date;
+    data.records[0].timeStart = data.records[1].timeStart;
+    const auto calls = CallsInView(order, byNumber, today);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1], order[0]);
+    EXPECT_EQ(calls[2], order[1]);
+}
+
+} // namespace
