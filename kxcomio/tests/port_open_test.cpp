@@ -11,6 +11,7 @@
 #include "kxcomio.h"
 #include "platform/device_names.h"
 #include "platform/memory_serial.h"
+#include "socket/socket_service.h"
 #include "support/port_fixtures.h"
 
 namespace {
@@ -83,14 +84,15 @@ TEST_F(PortOpen, NamesThatOnlyResembleNulOrSocketsAreOpenedAsFiles)
     }
 }
 
-TEST_F(PortOpen, SocketNamesNeedTheSocketServiceEveryTime)
+TEST_F(PortOpen, SocketNamesFailWith65535OnceTheServiceFailedToLoad)
 {
-    // The socket service has no entry points yet: binding fails and is not retried.
+    kxcomio::socket::failBindingForTests();
     for (const char *name : {"af_inet:localhost:23", "AF_INET6:[::1]:23", "AF_INET"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CommOpen2(name), nullptr);
         EXPECT_EQ(Comm_Err(nullptr), 65535);
     }
+    kxcomio::socket::bindServiceForTests(nullptr);
 }
 
 TEST_F(PortOpen, PlainFileIsRefused)

@@ -101,4 +101,21 @@ const Service *currentService()
     return b.state == 1 && b.initialised ? &b.service : nullptr;
 }
 
+void bindServiceForTests(const Service *service)
+{
+    Binding &b = binding();
+    std::lock_guard lock(b.mutex);
+    b.state = service ? 1 : 0;
+    b.initialised = service != nullptr;
+    b.service = service ? *service : Service{};
+}
+
+void failBindingForTests()
+{
+    Binding &b = binding();
+    std::lock_guard lock(b.mutex);
+    b.state = -1;
+    b.initialised = false;
+}
+
 } // namespace kxcomio::socket

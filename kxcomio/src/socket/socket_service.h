@@ -30,4 +30,10 @@ const Service *boundService();
 // The bound service without trying to bind (for calls on an already open socket port).
 const Service *currentService();
 
+// Makes `service` the bound, initialised service (tests of the socket branches of the port
+// calls use a service of their own); null returns to "not tried yet".
+void bindServiceForTests(const Service *service);
+// Puts the binding in the state a failed load leaves behind.
+void failBindingForTests();
+
 } // namespace kxcomio::socket
