@@ -303,7 +303,7 @@ TEST_F(PrinterFile, AutoPrintOnLineFeedsAndWrap)
     t.feed("\x1b[?5iab\nc\x0b\x0c" "defg\x1b[?4ih\n");
     // Each line feed prints the cursor row first with CR and its own control byte; an
     // automatic wrap prints the row with CR LF.
-    EXPECT_EQ(contents(), "ab \r\n  c\r\x0b   \r\x0c   \r\ndef\r\n");
+    EXPECT_EQ(contents(), "ab \r\n  c\r\x0b   \r\x0c  d\r\n");
     EXPECT_EQ(t.emu->fbPrinter & 1, 0);
 }
 

@@ -61,6 +61,7 @@ inline void trackCursor(EmulationState* st)
     if (st->fTrackCursor)
         outSetCurPos(st, st->usCurRow, visibleCol(st));
 }
+void leavePendingWrap(EmulationState* st);
 void moveVertical(EmulationState* st, int n, bool scroll);
 bool moveRight(EmulationState* st, int n, bool wrap);
 bool moveLeft(EmulationState* st, int n);

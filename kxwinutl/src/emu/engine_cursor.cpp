@@ -70,8 +70,17 @@ void scrollRegionDown(EmulationState* st, uint16_t top, uint16_t lines)
     outScroll(st, kScrollDn, top, st->usLeft, st->usRegionBottom, lastCol(st), lines, fill.cell);
 }
 
+// Every cursor movement but the wrap itself leaves the pending-wrap position for the last
+// column first, as a VT100 does: the cursor is where a report says it is.
+void leavePendingWrap(EmulationState* st)
+{
+    if (st->usCurCol > lastCol(st))
+        st->usCurCol = lastCol(st);
+}
+
 void moveVertical(EmulationState* st, int n, bool scroll)
 {
+    leavePendingWrap(st);
     // VT100: rows scrolled in take the VT default attribute.
     uint8_t saved = st->bAttr;
     if (isVT100(st))
@@ -115,6 +124,7 @@ bool moveRight(EmulationState* st, int n, bool wrap)
 
 bool moveLeft(EmulationState* st, int n)
 {
+    leavePendingWrap(st);
     if (st->usCurCol <= st->usLeft)
         return false;
     st->usCurCol = uint16_t(std::max(st->usCurCol - n, int(st->usLeft)));
@@ -140,7 +150,7 @@ bool setCursor(EmulationState* st, int row, int col)
             }
         }
     }
-    int c = st->usCurCol;
+    int c = visibleCol(st);
     if (col != -1) {
         c = st->usLeft + col;
         if (c > lastCol(st)) {

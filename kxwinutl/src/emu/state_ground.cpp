@@ -88,15 +88,14 @@ void writePrintable(EmulationState* st, uint8_t b)
 {
     if (isVT100(st))
         b = st->fConceal ? kBlank : translateCharset(st, b);
-    st->chWork = b;
     uint16_t last = lastCol(st);
+    if (st->usCurCol > last)
+        moveRight(st, 1, true);   // the pending wrap; a scroll on the way uses the work cell
+    st->chWork = b;
+    // In insert mode the byte that wrapped is inserted on the new row like any other.
     if (st->fInsert && st->usCurCol < last) {
         insertWorkCell(st);
     } else {
-        if (st->usCurCol > last) {
-            moveRight(st, 1, true);
-            st->chWork = b;   // a scroll on the way filled with the work cell
-        }
         const uint8_t cell[2] = {st->chWork, st->bAttr};
         outWrtNCell(st, cell, 1, st->usCurRow, st->usCurCol);
     }
