@@ -396,3 +396,37 @@ TEST(MessagePipe, OneReadReturnsOneMessage)
 }
 
 } // namespace
+
+namespace {
+
+// While a buffered handler reads the port, the port's own reads take their bytes from the
+// handler, so nothing is lost to two readers.
+TEST_F(PtyPort, ReadsGoThroughARunningHandler)
+{
+    ASSERT_EQ(CommSetTimeOut(port, 500, 0xFFFF, COMM_READ_WAIT_SOMETHING), 0);
+    BuffHandlerParms parms{};
+    parms.pPort = port;
+    parms.usInBuffSize = 64;
+    parms.usOutBuffSize = 16;
+    ASSERT_EQ(CommInitBuffHandler(&parms), 0);
+
+    send({'a', 'b', 'c', 'd'});
+    EXPECT_EQ(CommReadChar(port), 'a');
+    EXPECT_EQ(port->fNoData, 0);
+    uint8_t buffer[8];
+    uint16_t count = 0;
+    Bytes rest;
+    for (int i = 0; i < 100 && rest.size() < 3; ++i) {
+        ASSERT_EQ(CommReadStr(port, buffer, sizeof buffer, &count), 0);
+        rest.insert(rest.end(), buffer, buffer + count);
+    }
+    EXPECT_EQ(rest, (Bytes{'b', 'c', 'd'}));
+
+    ASSERT_EQ(CommSetTimeOut(port, 0xFFFF, 0xFFFF, COMM_READ_NO_WAIT), 0);
+    EXPECT_EQ(CommReadStr(port, buffer, sizeof buffer, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(port->fNoData, 1);
+    EXPECT_EQ(CommKillBuffHandler(port, nullptr, nullptr), 0);
+}
+
+} // namespace

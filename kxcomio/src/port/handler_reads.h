@@ -1,0 +1,20 @@
+// Reads on a port whose buffered input handler runs. The handler's thread is then the port's
+// only reader; a CommReadChar or CommReadStr made by the application meanwhile takes its bytes
+// from the handler's input ring instead of racing the thread for them, with the waiting the
+// port's own read would have done.
+#pragma once
+
+#include <cstdint>
+
+#include "kxcomio/frame.h"
+
+namespace kxcomio::port {
+
+// The next byte, or 0 with fNoData 1 when none came in time. The handler has already undone
+// Telnet doubling.
+uint16_t readCharThroughHandler(CommPort &port);
+// Up to `size` bytes into `into`; the count goes to `count`. Always 0 (a time-out moves
+// nothing and is no error).
+uint16_t readStrThroughHandler(CommPort &port, uint8_t *into, uint16_t size, uint16_t &count);
+
+} // namespace kxcomio::port
