@@ -6,12 +6,12 @@
 // Usage: bench_buffered [megabytes per run] [round trips] [repeats]
 #include "buffered/buffered_internal.h"
 #include "kxcomio/buffered.h"
+#include "kxcomio/port.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <pty.h>
 #include <stdexcept>
 #include <termios.h>
@@ -26,11 +26,12 @@ using Clock = std::chrono::steady_clock;
 struct Pty {
     int master = -1;
     int slave = -1;
+    char name[256] = {};
     Pty()
     {
         termios raw{};
         cfmakeraw(&raw);
-        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        if (openpty(&master, &slave, name, &raw, nullptr) != 0)
             throw std::runtime_error("openpty failed");
     }
     ~Pty()
@@ -40,13 +41,22 @@ struct Pty {
     }
 };
 
-CommPort portOn(int fd)
+// The slave side opened by name as a device port, as an application would.
+CommPort& openSlave(const Pty& pty)
 {
-    CommPort port;
-    std::memset(&port, 0, sizeof port);
-    port.hPort = static_cast<std::uint16_t>(fd);
-    port.ulKind = PORTKIND_DEVICE;
-    return port;
+    CommPort* port = CommOpen2(pty.name);
+    if (port == nullptr)
+        throw std::runtime_error("CommOpen2 failed");
+    return *port;
+}
+
+// The master side adopted as a port around the descriptor the program already has.
+CommPort& adoptMaster(const Pty& pty)
+{
+    CommPort* port = CommReOpen(static_cast<std::uint32_t>(pty.master), 0);
+    if (port == nullptr)
+        throw std::runtime_error("CommReOpen failed");
+    return *port;
 }
 
 void startHandler(CommPort& port, std::uint16_t ringSize)
@@ -111,7 +121,7 @@ enum class Reader { String, OneStep };
 double handlerThroughput(std::size_t total, std::uint16_t ringSize, Reader reader)
 {
     Pty pty;
-    CommPort port = portOn(pty.slave);
+    CommPort& port = openSlave(pty);
     startHandler(port, ringSize);
     const auto data = pattern();
     const auto start = Clock::now();
@@ -135,6 +145,7 @@ double handlerThroughput(std::size_t total, std::uint16_t ringSize, Reader reade
     const auto took = Clock::now() - start;
     writer.join();
     CommKillBuffHandler(&port, nullptr, nullptr);
+    CommClose(&port);
     return megabytesPerSecond(total, took);
 }
 
@@ -148,8 +159,8 @@ struct Latency {
 Latency roundTrip(int rounds)
 {
     Pty pty;
-    CommPort near = portOn(pty.master);
-    CommPort far = portOn(pty.slave);
+    CommPort& near = adoptMaster(pty);
+    CommPort& far = openSlave(pty);
     startHandler(near, 4096);
     startHandler(far, 4096);
     std::thread echo([&] {
@@ -175,6 +186,8 @@ Latency roundTrip(int rounds)
     echo.join();
     CommKillBuffHandler(&near, nullptr, nullptr);
     CommKillBuffHandler(&far, nullptr, nullptr);
+    CommClose(&far);
+    CommClose(&near);
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
 }

@@ -1,6 +1,7 @@
 // The buffered input handler on real pty pairs: the handler reads the slave side as its port,
 // the test plays the far end on the master side.
 #include "kxcomio/buffered.h"
+#include "kxcomio/port.h"
 #include "support/pty_port.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,45 @@ TEST(BufferedHandler, FlushOfMoreThanOneChunkKeepsTheOrder)
     EXPECT_EQ(CommFlushOutBuff(pty.port()), 0);
     drain.join();
     EXPECT_EQ(received, data);
+}
+
+// A port whose writes take nothing (a full pty nobody reads, with a short write time-out):
+// the flush gives up and leaves the output area empty; the unsent bytes are discarded.
+TEST(BufferedHandler, FlushGivesUpOnAPortThatTakesNothing)
+{
+    PtyPort pty;
+    CommPort* port = pty.port();
+    ASSERT_EQ(startHandler(port, {.inSize = 64, .outSize = 64}), 0);
+    ASSERT_EQ(CommSetTimeOut(port, 0xFFFF, 1, 2), 0);  // writes wait at most 10 ms
+    std::vector<std::uint8_t> filler(4096, 'f');
+    std::size_t queued = 0;
+    for (;;) {
+        std::uint16_t taken = 0;
+        ASSERT_EQ(CommWriteStr(port, filler.data(), 4096, &taken), 0);
+        queued += taken;
+        if (taken == 0)
+            break;
+    }
+    EXPECT_EQ(CommBufferString(port, "lost", 4), 0);
+    EXPECT_EQ(CommFlushOutBuff(port), 0);
+    EXPECT_EQ(CommBufferString(port, std::string(63, 'x').data(), 63), 0)
+        << "the area is empty after giving up";
+    EXPECT_EQ(pty.receive(queued).size(), queued);
+    EXPECT_FALSE(pty.farEndHasInput()) << "nothing of the abandoned flush went out";
+}
+
+// On the null port every write takes nothing: the flush ends after its stalls.
+TEST(BufferedHandler, FlushOnTheNullPortEnds)
+{
+    CommPort* port = CommOpen2("nul");
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(startHandler(port, {}), 0);
+    EXPECT_EQ(CommBufferString(port, "abc", 3), 0);
+    EXPECT_EQ(CommFlushOutBuff(port), 0);
+    EXPECT_EQ(CommBufferString(port, "1234567", 7), 0);
+    EXPECT_EQ(CommReadBuffChr(port, 30), 65535) << "the null port never delivers input";
+    EXPECT_EQ(CommKillBuffHandler(port, nullptr, nullptr), 0);
+    EXPECT_EQ(CommClose(port), 0);
 }
 
 // Kill with 5 pending bytes that wrap around the end of the ring: they come back as one

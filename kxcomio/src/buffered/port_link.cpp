@@ -1,76 +1,62 @@
 #include "buffered/port_link.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "kxcomio/port.h"
+#include "port/port_io.h"
 
 namespace kxcomio::handlerport {
 
 namespace {
-bool hasDescriptor(const CommPort& port) noexcept
+
+// In Telnet mode the port's write reports the bytes of the doubled copy it sent; this turns
+// that back into the number of the caller's bytes sent whole.
+std::size_t sourceBytesSent(std::span<const std::uint8_t> bytes, std::size_t wireBytes) noexcept
 {
-    return port.ulKind == PORTKIND_DEVICE || port.ulKind == PORTKIND_PIPE ||
-           port.ulKind == PORTKIND_SOCKET;
+    std::size_t sent = 0;
+    for (const std::uint8_t byte : bytes) {
+        const std::size_t width = byte == 0xFF ? 2 : 1;
+        if (wireBytes < width)
+            break;
+        wireBytes -= width;
+        ++sent;
+    }
+    return sent;
 }
+
 }  // namespace
 
 int inputDescriptor(const CommPort& port) noexcept
 {
-    return hasDescriptor(port) ? static_cast<int>(port.hPort) : -1;
+    return portio::inputDescriptor(port);
 }
 
 std::size_t bytesWaiting(const CommPort& port) noexcept
 {
-    if (!hasDescriptor(port))
-        return 0;
-    int waiting = 0;
-    if (::ioctl(port.hPort, FIONREAD, &waiting) != 0 || waiting < 0)
-        return 0;
-    return static_cast<std::size_t>(waiting);
+    return portio::bytesWaiting(port);
 }
 
 ReadResult readInto(const CommPort& port, std::span<std::uint8_t> into) noexcept
 {
-    if (!hasDescriptor(port) || into.empty())
-        return {};
-    const ssize_t n = ::read(port.hPort, into.data(), into.size());
-    if (n < 0)
-        return {0, static_cast<std::uint16_t>(errno)};
-    std::size_t got = static_cast<std::size_t>(n);
-    if (port.fTelnet != 0)
-        got = undoTelnetDoubling(into.first(got));
-    return {got, 0};
+    const portio::ReadResult result = portio::readWaiting(port, into);
+    return {result.got, result.status};
 }
 
 OutputArea::WriteOutcome write(CommPort& port, std::span<const std::uint8_t> bytes) noexcept
 {
-    if (!hasDescriptor(port))
-        return {0, 0};
-    const ssize_t n = ::write(port.hPort, bytes.data(), bytes.size());
-    if (n < 0) {
-        port.usError = static_cast<std::int16_t>(errno);
-        return {0, static_cast<std::uint16_t>(errno)};
-    }
-    port.usError = 0;
-    return {static_cast<std::size_t>(n), 0};
+    std::uint16_t count = 0;
+    const bool telnet = port.fTelnet != 0;
+    CommWriteStr(&port, bytes.data(), static_cast<std::uint16_t>(bytes.size()), &count);
+    const std::size_t taken = telnet ? sourceBytesSent(bytes, count) : count;
+    return {taken, Comm_Err(&port)};
 }
 
-void flushDeviceInput(CommPort&) noexcept {}
-void flushDeviceOutput(CommPort&) noexcept {}
-
-std::size_t undoTelnetDoubling(std::span<std::uint8_t> bytes) noexcept
+void flushDeviceInput(CommPort& port) noexcept
 {
-    std::size_t out = 0;
-    for (std::size_t in = 0; in < bytes.size(); ++in) {
-        if (bytes[in] == 0xFF) {
-            ++in;
-            if (in == bytes.size())
-                break;
-        }
-        bytes[out++] = bytes[in];
-    }
-    return out;
+    CommFlushInQueue(&port);
+}
+
+void flushDeviceOutput(CommPort& port) noexcept
+{
+    CommFlushOutQueue(&port);
 }
 
 }  // namespace kxcomio::handlerport

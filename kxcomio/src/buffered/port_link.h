@@ -25,16 +25,13 @@ struct ReadResult {
 };
 // Reads up to into.size() bytes that are waiting, without blocking; in Telnet mode doubled
 // 255s are undone in place, so got may be less than what came off the wire.
+// Errors of the read are returned, not recorded in the port.
 ReadResult readInto(const CommPort& port, std::span<std::uint8_t> into) noexcept;
 
-// Application side, through the port calls (these set usError and fNoData as usual).
+// Application side, through the port calls (these set usError and fNoData as usual). The
+// write reports the caller's bytes taken, also in Telnet mode where the wire carries more.
 OutputArea::WriteOutcome write(CommPort& port, std::span<const std::uint8_t> bytes) noexcept;
 void flushDeviceInput(CommPort& port) noexcept;
 void flushDeviceOutput(CommPort& port) noexcept;
-
-// Undoes Telnet byte doubling in place, as the port's block read does: each 255 is removed
-// and the byte after it is kept as data; a 255 at the very end is dropped. Returns the new
-// length.
-std::size_t undoTelnetDoubling(std::span<std::uint8_t> bytes) noexcept;
 
 }  // namespace kxcomio::handlerport

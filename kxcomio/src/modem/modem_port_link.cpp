@@ -1,27 +1,28 @@
 #include "modem/modem_port_link.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "kxcomio/port.h"
+
+#include <algorithm>
 
 namespace kxcomio::modem {
 
 std::uint16_t writeText(CommPort& port, std::string_view text) noexcept
 {
-    if (port.ulKind == PORTKIND_NULL)
-        return 0;
+    // One write for any command a modem takes; a longer text goes out in 16-bit sized parts.
+    std::uint16_t status = COMM_OK;
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(port.hPort, text.data() + done, text.size() - done);
-        if (n < 0) {
-            port.usError = static_cast<std::int16_t>(errno);
-            return static_cast<std::uint16_t>(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    port.usError = 0;
-    return 0;
+    do {
+        const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size() - done, 0xFFFF));
+        std::uint16_t count = 0;
+        status = CommWriteStr(&port, text.data() + done, length, &count);
+        done += length;
+    } while (status == COMM_OK && done < text.size());
+    return status;
 }
 
-void dropDtr(CommPort&, std::uint16_t) noexcept {}
+void dropDtr(CommPort& port, std::uint16_t milliseconds) noexcept
+{
+    CommDropDTR(&port, milliseconds);
+}
 
 }  // namespace kxcomio::modem

@@ -1,17 +1,17 @@
-// A pty pair in raw mode with a port record on the slave side, for tests that need a real
-// serial-like device: the code under test uses the port, the test plays the far end on the
-// master side.
+// A pty pair with the slave side opened as a port (CommOpen2 of its path), for tests that need
+// a real serial-like device: the code under test uses the port, the test plays the far end on
+// the master side.
 #pragma once
 
-#include "kxcomio/frame.h"
+#include "kxcomio/port.h"
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <string>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -42,21 +42,25 @@ public:
     {
         termios raw{};
         cfmakeraw(&raw);
-        if (openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0)
+        char name[256] = {};
+        int slave = -1;
+        if (openpty(&master_, &slave, name, &raw, nullptr) != 0)
             throw std::runtime_error("openpty failed");
-        std::memset(&port_, 0, sizeof port_);
-        port_.hPort = static_cast<std::uint16_t>(slave_);
-        port_.ulKind = PORTKIND_DEVICE;
+        port_ = CommOpen2(name);
+        ::close(slave);
+        if (port_ == nullptr)
+            throw std::runtime_error(std::string("CommOpen2 of the pty failed: ") +
+                                     std::to_string(Comm_Err(nullptr)));
     }
     ~PtyPort()
     {
+        CommClose(port_);
         closeFarEnd();
-        ::close(slave_);
     }
     PtyPort(const PtyPort&) = delete;
     PtyPort& operator=(const PtyPort&) = delete;
 
-    CommPort* port() { return &port_; }
+    CommPort* port() { return port_; }
 
     // Sends bytes from the far end to the port.
     void send(const Bytes& bytes)
@@ -103,8 +107,7 @@ public:
 
 private:
     int master_ = -1;
-    int slave_ = -1;
-    CommPort port_;
+    CommPort* port_ = nullptr;
 };
 
 }  // namespace kxtest
