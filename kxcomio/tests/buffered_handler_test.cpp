@@ -1,5 +1,6 @@
 // The buffered input handler on real pty pairs: the handler reads the slave side as its port,
 // the test plays the far end on the master side.
+#include "buffered/buffered_internal.h"
 #include "kxcomio/buffered.h"
 #include "kxcomio/port.h"
 #include "support/pty_port.h"
@@ -587,6 +588,51 @@ TEST(BufferedHandler, TelnetModeUndoesDoubledBytesOnTheWayIn)
     ASSERT_EQ(startHandler(pty.port(), {.inSize = 32}), 0);
     pty.send({65, 255, 255, 66});
     EXPECT_EQ(readString(pty.port(), 3), (Bytes{65, 255, 66}));
+}
+
+// The port's write counts the doubled bytes it sent; the flush must still send each byte of
+// the area exactly once.
+TEST(BufferedHandler, TelnetModeFlushSendsEveryByteOnceDoubled)
+{
+    PtyPort pty;
+    ASSERT_EQ(startHandler(pty.port(), {.inSize = 32, .outSize = 32}), 0);
+    pty.port()->fTelnet = 1;
+    const Bytes data{1, 255, 2, 255, 255, 3};
+    ASSERT_EQ(CommBufferString(pty.port(), data.data(), static_cast<std::uint16_t>(data.size())), 0);
+    EXPECT_EQ(CommFlushOutBuff(pty.port()), 0);
+    EXPECT_EQ(pty.receive(9), (Bytes{1, 255, 255, 2, 255, 255, 255, 255, 3}));
+    EXPECT_FALSE(pty.farEndHasInput());
+}
+
+// The one-step read for the transfer protocols delivers what repeated single-byte reads
+// would: in order, across the wrap, waiting only for the first byte.
+TEST(BufferedHandler, OneStepReadTakesEverythingWaitingInOrder)
+{
+    PtyPort pty;
+    HandlerOptions options;
+    options.preload = {'p'};
+    ASSERT_EQ(startHandler(pty.port(), options), 0);
+    std::array<std::uint8_t, 16> out{};
+    EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), out, 0), 1u);
+    EXPECT_EQ(out[0], 'p');
+    EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), out, 0), 0u);
+    EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), out, 20), 0u);
+
+    pty.send({1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(pendingReaches(pty.port(), 6));
+    EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), {out.data(), 4}, 0), 4u);
+    pty.send({7, 8, 9, 10, 11});
+    ASSERT_TRUE(pendingReaches(pty.port(), 7));  // wrapped in the 8-byte ring
+    EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), out, 0), 7u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), (Bytes{5, 6, 7, 8, 9, 10, 11}));
+
+    std::size_t got = 0;
+    std::thread late([&] { got = kxcomio::buffered::readAvailable(pty.port(), out, COMM_WAIT_FOREVER); });
+    pty.send({42});
+    late.join();
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(out[0], 42);
+    EXPECT_EQ(kxcomio::buffered::readAvailable(nullptr, out, 0), 0u);
 }
 
 // Many bytes through a small ring while the application writes to the same port from

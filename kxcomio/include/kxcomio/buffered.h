@@ -95,9 +95,10 @@ KXCOMIO_API uint16_t CommReadBuffChr(CommPort *pPort, int32_t lTimeout);
 KXCOMIO_API uint16_t CommReadBuffString(CommPort *pPort, int32_t lTimeout, void *pBuffer,
                                         uint16_t usWanted, uint16_t *pusGot);
 
-/* Moves all pending bytes, in arrival order, to pBuffer (which must hold the pending count)
- * and returns their number; with a null buffer only returns the pending count. 0 without a
- * handler. */
+/* Moves all pending bytes, in arrival order, to pBuffer and returns their number; with a null
+ * buffer only returns the pending count. The buffer must hold every byte that may be pending
+ * by then: the input ring's size, or the count the notification was given when called from
+ * the notification (the count cannot grow while it runs). 0 without a handler. */
 KXCOMIO_API uint16_t CommGetBuffData(CommPort *pPort, void *pBuffer);
 
 /* The pending count; 0 without a handler. */
