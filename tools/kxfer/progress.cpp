@@ -49,7 +49,7 @@ std::string Progress::formatLine(const std::string& name, uint64_t bytes, uint64
     uint64_t shownBytes = bytes > size ? size : bytes;
     int percent = static_cast<int>(shownBytes * 100 / size);
     long left = rate > 0 ? static_cast<long>(static_cast<double>(size - shownBytes) / rate + 0.5) : -1;
-    char eta[16];
+    char eta[48];
     if (left < 0)
         std::snprintf(eta, sizeof eta, "--:--");
     else

@@ -1,0 +1,508 @@
+// YModem batch send and receive, with the streaming YModem-G variant.
+//
+// Sender, per file: wait for 'C' (or 'G') -> header block 0 (name, "size octal-time") ->
+//   wait for the data request -> 1024-byte blocks, 128-byte ones for the tail -> EOT.
+//   After the last file: wait for the request -> empty header block -> one answer.
+// Receiver, per file: ask with 'C' (or 'G') until SOH/STX -> block loop: header block 0
+//   names and creates the file, data blocks are written, EOT closes, cuts and dates the
+//   file; an empty header block ends the batch.
+#include "check/check.h"
+#include "xfer/files.h"
+#include "xfer/frame.h"
+#include "xfer/xmodem.h"
+#include "xfer/ymodem_header.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kxcomio {
+
+namespace {
+
+constexpr int kRequestReads = 12;
+constexpr uint32_t kRequestTimeoutMs = 6000;
+constexpr int kAnswerReads = 10;
+constexpr uint32_t kAnswerTimeoutMs = 10000;
+constexpr int kEotReads = 12;
+constexpr int kMaxRetries = 12;
+constexpr uint16_t kSmallBlock = 128;
+constexpr uint16_t kLargeBlock = 1024;
+constexpr uint16_t kSwitchToSmall = 896;
+constexpr uint32_t kGPollMs = 10;
+
+enum class Outcome { Success, Failure };
+
+// ---- sending ---------------------------------------------------------------------------
+
+struct YSender {
+    CommPort* port;
+    const XferControl* control;
+    bool noDirs;
+    bool gAllowed;
+    bool gMode = false;
+    bool firstRequest = true;
+    std::vector<uint8_t> block = std::vector<uint8_t>(kLargeBlock + 2, 0);
+    XferFile file;
+    std::string path;
+    int retries = 0;
+
+    // Ends the transfer for an abort (answer), a CAN or unanswered reads.
+    Outcome endTransfer(uint16_t msg, uint32_t abortAnswer = kXferAbortWithCancel)
+    {
+        if (abortAnswer == kXferAbortWithCancel)
+            XferSendCancel(port);
+        file.close();
+        XferReport(control, msg);
+        return Outcome::Failure;
+    }
+
+    Outcome waitForRequest()
+    {
+        for (int read = 0; read < kRequestReads; ++read) {
+            uint16_t c = XferReadChar(port, kRequestTimeoutMs);
+            if (c == kCrcRequest || (c == kGRequest && gAllowed)) {
+                if (firstRequest)
+                    gMode = c == kGRequest;
+                firstRequest = false;
+                return Outcome::Success;
+            }
+            if (c == kCAN)
+                return endTransfer(XFMSG_REMOTE_CANCEL);
+            ++retries;
+            if (c == kXferNoChar)
+                continue;
+            uint32_t abortAnswer = XferCheckAbort(control);
+            if (abortAnswer != kXferGoOn)
+                return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
+        }
+        return endTransfer(XFMSG_SENDER_TIMEOUT);
+    }
+
+    // Sends one block and reads its answer; a NAK sends it again.
+    Outcome sendBlock(uint16_t number, uint16_t size)
+    {
+        for (;;) {
+            XferReportWord(control, XFMSG_TX_BLOCK, number);
+            XferPutBlock(port, number, block.data(), size, true);
+            if (gMode)
+                return pollWhileStreaming();
+            bool nak = false;
+            for (int read = 0; read < kAnswerReads && !nak; ++read) {
+                uint16_t c = XferReadChar(port, kAnswerTimeoutMs);
+                if (c == kACK)
+                    return Outcome::Success;
+                if (c == kCAN)
+                    return endTransfer(XFMSG_REMOTE_CANCEL);
+                if (c == kNAK) {
+                    nak = true;
+                    break;
+                }
+                uint32_t abortAnswer = XferCheckAbort(control);
+                if (abortAnswer != kXferGoOn)
+                    return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
+            }
+            if (!nak)
+                return endTransfer(XFMSG_SENDER_TIMEOUT);
+            if (++retries >= kMaxRetries)
+                return endTransfer(XFMSG_TOO_MANY_RETRIES);
+        }
+    }
+
+    // YModem-G: nothing is awaited; two CANs in a row mean the receiver gave up.
+    Outcome pollWhileStreaming()
+    {
+        if (XferPending(port) == 0)
+            return Outcome::Success;
+        if (XferReadChar(port, kGPollMs) == kCAN && XferPending(port) != 0 &&
+            XferReadChar(port, kGPollMs) == kCAN)
+            return endTransfer(XFMSG_REMOTE_CANCEL);
+        return Outcome::Success;
+    }
+
+    Outcome sendHeader(const XferFileEntry* entry)
+    {
+        XferBuildYModemHeader(block.data(), XferSendName(entry->pszName, noDirs), entry->pszInfo);
+        return sendBlock(0, kSmallBlock);
+    }
+
+    Outcome sendData()
+    {
+        bool large = true;
+        uint16_t number = 1;
+        for (;;) {
+            uint16_t size = large ? kLargeBlock : kSmallBlock;
+            long long got = file.read(std::span<uint8_t>(block.data(), size));
+            if (got < 0) {
+                XferSendCancel(port);
+                XferReport(control, XFMSG_READ_ERROR, path.c_str());
+                file.close();
+                return Outcome::Failure;
+            }
+            if (got == 0)
+                return Outcome::Success;
+            if (large && got <= kSwitchToSmall) {
+                large = false;
+                if (got > kSmallBlock)
+                    file.seek(file.position() - static_cast<uint64_t>(got - kSmallBlock));
+                got = std::min<long long>(got, kSmallBlock);
+                size = kSmallBlock;
+            }
+            std::memset(block.data() + got, kSUB, size - static_cast<size_t>(got));
+            if (sendBlock(number++, size) != Outcome::Success)
+                return Outcome::Failure;
+        }
+    }
+
+    Outcome endOfFile()
+    {
+        for (int read = 0; read < kEotReads; ++read) {
+            XferWriteChar(port, kEOT);
+            uint16_t c = XferReadChar(port, kAnswerTimeoutMs);
+            if (c == kACK)
+                return Outcome::Success;
+            if (c == kCAN) {
+                file.close();
+                XferReport(control, XFMSG_REMOTE_CANCEL);
+                return Outcome::Failure;
+            }
+        }
+        file.close();
+        XferReport(control, XFMSG_SENDER_TIMEOUT);
+        return Outcome::Failure;
+    }
+
+    Outcome sendFile(const XferFileEntry* entry)
+    {
+        path = entry->pszName;
+        file = XferOpenRead(entry->pszName);
+        if (!file.isOpen()) {
+            XferReport(control, XFMSG_CANNOT_OPEN, entry->pszName);
+            return Outcome::Success;
+        }
+        retries = 0;
+        if (waitForRequest() != Outcome::Success)
+            return Outcome::Failure;
+        XferReport(control, XFMSG_BEGIN_YMODEM);
+        XferReport(control, XFMSG_TX_FILE_ENTRY, entry);
+        if (sendHeader(entry) != Outcome::Success || waitForRequest() != Outcome::Success ||
+            sendData() != Outcome::Success || endOfFile() != Outcome::Success)
+            return Outcome::Failure;
+        file.close();
+        return Outcome::Success;
+    }
+
+    Outcome run(const XferFileEntry* list)
+    {
+        for (const XferFileEntry* entry = list; entry != nullptr; entry = entry->pNext)
+            if (sendFile(entry) != Outcome::Success)
+                return Outcome::Failure;
+        retries = 0;
+        if (waitForRequest() != Outcome::Success)
+            return Outcome::Failure;
+        std::memset(block.data(), 0, kSmallBlock);
+        XferReportWord(control, XFMSG_TX_BLOCK, 0);
+        XferPutBlock(port, 0, block.data(), kSmallBlock, true);
+        if (!gMode)
+            XferReadChar(port, kAnswerTimeoutMs);
+        return Outcome::Success;
+    }
+};
+
+// ---- receiving -------------------------------------------------------------------------
+
+struct YReceiver {
+    CommPort* port;
+    const XferControl* control;
+    bool gMode;
+    const char* directory;
+    std::vector<uint8_t> frame = std::vector<uint8_t>(kLargeBlock + 2, 0);
+    XferFile file;
+    std::string path;
+    uint64_t announcedSize = 0;
+    uint64_t announcedTime = 0;
+    uint16_t header = 0; // header character in hand
+    uint16_t expected = 0;
+    bool batchDone = false;
+
+    uint8_t request() const { return gMode ? kGRequest : kCrcRequest; }
+
+    Outcome abortBy(uint32_t answer)
+    {
+        XferReport(control, XFMSG_USER_CANCEL);
+        if (answer == kXferAbortWithCancel)
+            XferSendCancel(port);
+        return Outcome::Failure;
+    }
+
+    Outcome cancelWith(uint16_t msg, const void* datum = nullptr)
+    {
+        XferSendCancel(port);
+        XferReport(control, msg, datum);
+        return Outcome::Failure;
+    }
+
+    Outcome askForBatch()
+    {
+        for (int attempt = 0; attempt < kRequestReads; ++attempt) {
+            uint32_t abortAnswer = XferCheckAbort(control);
+            if (abortAnswer != kXferGoOn)
+                return abortBy(abortAnswer);
+            XferWriteChar(port, request());
+            uint16_t c = XferReadChar(port, kRequestTimeoutMs);
+            if (c == kSOH || c == kSTX) {
+                header = c;
+                return Outcome::Success;
+            }
+            if (c != kXferNoChar)
+                XferSleep(kRequestTimeoutMs);
+        }
+        XferReport(control, XFMSG_SENDER_TIMEOUT);
+        return cancelWith(XFMSG_TOO_MANY_RETRIES);
+    }
+
+    // The data request after a header: 12 tries of one second.
+    Outcome askForData()
+    {
+        for (int attempt = 0; attempt < kRequestReads; ++attempt) {
+            XferWriteChar(port, request());
+            uint16_t c = XferReadChar(port, 1000);
+            if (c == kSOH || c == kSTX) {
+                header = c;
+                XferReport(control, XFMSG_BEGIN_YMODEM);
+                return Outcome::Success;
+            }
+            if (c == kEOT) {
+                // An empty file: its sender has no block to send and ends it at once.
+                header = c;
+                return Outcome::Success;
+            }
+            if (c != kXferNoChar)
+                XferSleep(1000);
+        }
+        return cancelWith(XFMSG_SENDER_TIMEOUT);
+    }
+
+    // Cuts the file to what the sender announced (removing the fill of the last block),
+    // closes and dates it.
+    void closeFile()
+    {
+        if (!file.isOpen())
+            return;
+        if (announcedSize != 0) {
+            uint64_t written = file.size();
+            if (announcedSize < written)
+                file.truncate(announcedSize);
+        }
+        file.close();
+        if (announcedTime != 0)
+            XferSetFileTime(path.c_str(), announcedTime, 'Y');
+    }
+
+    Outcome openFromHeader(const uint8_t* data, uint16_t size)
+    {
+        YModemHeader header = XferParseYModemHeader(data, size);
+        announcedSize = header.size;
+        announcedTime = header.time;
+        const std::string& info = header.info;
+        bool hasInfo = header.hasInfo;
+        std::string_view name = header.name;
+        std::unique_ptr<XferEaList> ea;
+        path = XferMakeReceiveName(name, directory, &ea);
+        XferFileInfo report{path.data(), hasInfo ? const_cast<char*>(info.c_str()) : nullptr};
+        XferReport(control, XFMSG_RX_FILE_INFO, &report);
+        if (XferExists(path.c_str()) && control->pfnFileExists != nullptr &&
+            XferAskFileExists(control, path.c_str()) == 0)
+            return cancelWith(XFMSG_CANNOT_OPEN, path.c_str());
+        file = XferCreate(path.c_str(), announcedSize, ea.get());
+        if (!file.isOpen())
+            return cancelWith(XFMSG_CANNOT_OPEN, path.c_str());
+        if (!gMode)
+            XferWriteChar(port, kACK);
+        return askForData();
+    }
+
+    enum class Attempt { Accepted, Failed, TimedOut, EndOfFile, Fail, BatchEnd };
+
+    Attempt failedCheck(uint16_t msg)
+    {
+        if (gMode) {
+            cancelWith(msg);
+            return Attempt::Fail;
+        }
+        XferReportNak(control, port, msg, true);
+        return Attempt::Failed;
+    }
+
+    Attempt attempt()
+    {
+        uint16_t c = header;
+        header = 0;
+        if (c == 0) {
+            c = XferReadChar(port, kAnswerTimeoutMs);
+            if (c == kXferNoChar)
+                return Attempt::TimedOut;
+            if (c == kCAN) {
+                XferReport(control, XFMSG_REMOTE_CANCEL);
+                return Attempt::Fail;
+            }
+        }
+        if (c == kEOT) {
+            XferWriteChar(port, kACK);
+            return Attempt::EndOfFile;
+        }
+        uint16_t size = c == kSOH ? kSmallBlock : c == kSTX ? kLargeBlock : 0;
+        if (size == 0)
+            return failedCheck(XFMSG_INVALID_SOH);
+        XferReportWord(control, XFMSG_RX_BLOCK, expected);
+        uint16_t wanted = static_cast<uint16_t>(size + 4);
+        if (XferReadBlock(port, frame.data(), wanted, 1000) < wanted)
+            return Attempt::TimedOut;
+        uint8_t number = frame[0];
+        const uint8_t* data = frame.data() + 2;
+        if (static_cast<uint8_t>(~number) != frame[1])
+            return failedCheck(XFMSG_INVALID_BLOCK);
+        if (!XferBlockCheckMatches(data, size, data + size, true))
+            return failedCheck(XFMSG_BAD_CHECK);
+
+        if (number == static_cast<uint8_t>(expected)) {
+            ++expected;
+            if (expected == 1)
+                return acceptHeader(data, size);
+        } else if (expected >= 1 && number == static_cast<uint8_t>(expected - 1)) {
+            if (expected == 1) {
+                // The header again (our ACK was lost): answer it, the file is already open.
+                if (!gMode)
+                    XferWriteChar(port, kACK);
+                XferWriteChar(port, request());
+                return Attempt::Accepted;
+            }
+            uint64_t position = file.position();
+            file.seek(position >= size ? position - size : 0);
+        } else {
+            cancelWith(XFMSG_INVALID_BLOCK);
+            return Attempt::Fail;
+        }
+        if (!file.write(std::span<const uint8_t>(data, size))) {
+            cancelWith(XFMSG_WRITE_ERROR, path.c_str());
+            return Attempt::Fail;
+        }
+        uint32_t abortAnswer = XferCheckAbort(control);
+        if (abortAnswer != kXferGoOn) {
+            abortBy(abortAnswer);
+            return Attempt::Fail;
+        }
+        if (!gMode)
+            XferWriteChar(port, kACK);
+        return Attempt::Accepted;
+    }
+
+    Attempt acceptHeader(const uint8_t* data, uint16_t size)
+    {
+        if (data[0] == 0) {
+            if (!gMode)
+                XferWriteChar(port, kACK);
+            return Attempt::BatchEnd;
+        }
+        return openFromHeader(data, size) == Outcome::Success ? Attempt::Accepted : Attempt::Fail;
+    }
+
+    // One file: returns Success at EOT or at the end of the batch (batchDone).
+    Outcome receiveFile()
+    {
+        if (askForBatch() != Outcome::Success)
+            return Outcome::Failure;
+        XferReport(control, XFMSG_BEGIN_YMODEM);
+        expected = 0;
+        int failures = 0;
+        bool timedOut = false;
+        while (failures < kMaxRetries) {
+            if (timedOut) {
+                XferReport(control, XFMSG_SENDER_TIMEOUT);
+                if (gMode) {
+                    XferSendCancel(port);
+                    return Outcome::Failure;
+                }
+                XferWriteChar(port, kNAK);
+            }
+            timedOut = false;
+            switch (attempt()) {
+            case Attempt::Accepted:
+                failures = 0;
+                break;
+            case Attempt::EndOfFile:
+                closeFile();
+                return Outcome::Success;
+            case Attempt::BatchEnd:
+                batchDone = true;
+                return Outcome::Success;
+            case Attempt::Fail:
+                return Outcome::Failure;
+            case Attempt::TimedOut:
+                timedOut = true;
+                ++failures;
+                break;
+            case Attempt::Failed:
+                ++failures;
+                break;
+            }
+        }
+        return cancelWith(XFMSG_TOO_MANY_RETRIES);
+    }
+
+    Outcome run()
+    {
+        while (!batchDone) {
+            Outcome outcome = receiveFile();
+            if (outcome != Outcome::Success) {
+                closeFile();
+                return outcome;
+            }
+        }
+        return Outcome::Success;
+    }
+};
+
+} // namespace
+
+} // namespace kxcomio
+
+using namespace kxcomio;
+
+extern "C" KXCOMIO_API uint16_t XferSendYModem(CommPort* pPort, const char* pszFiles,
+                                               uint16_t fsOptions, uint16_t fG,
+                                               XferControl* pControl)
+{
+    if (pPort == nullptr || pControl == nullptr)
+        return 1;
+    bool noMemory = false;
+    XferFileEntry* list = XferBuildSendList(pszFiles, 'Y', &noMemory);
+    if (list == nullptr) {
+        XferReport(pControl, noMemory ? XFMSG_NO_MEMORY : XFMSG_NO_FILES);
+        return 1;
+    }
+    YSender sender{pPort, pControl, (fsOptions & XFY_NODIRS) != 0, fG != 0};
+    Outcome outcome = Outcome::Failure;
+    {
+        XferSessionScope session(pPort, pControl, XferSessionParams{});
+        if (session.ok()) {
+            outcome = sender.run(list);
+            XferReport(pControl, outcome == Outcome::Success ? XFMSG_SUCCESS : XFMSG_FAILED);
+        }
+    }
+    XferFreeSendList(list);
+    return outcome == Outcome::Success ? 0 : 1;
+}
+
+extern "C" KXCOMIO_API uint16_t XferReceiveYModem(CommPort* pPort, uint16_t /*fsOptions*/,
+                                                  uint16_t fG, const char* pszDir,
+                                                  XferControl* pControl)
+{
+    if (pPort == nullptr || pControl == nullptr)
+        return 1;
+    YReceiver receiver{pPort, pControl, fG != 0, pszDir};
+    XferSessionScope session(pPort, pControl, XferSessionParams{});
+    if (!session.ok())
+        return 1;
+    return receiver.run() == Outcome::Success ? 0 : 1;
+}

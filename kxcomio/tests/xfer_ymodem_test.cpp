@@ -1,0 +1,344 @@
+// YModem against a scripted peer on a pty: header blocks both ways, block layouts, G mode,
+// repeated headers, and hostile senders whose names and sizes must not do harm.
+#include "xfer_pty_peer.h"
+
+#include "frame/settings.h"
+#include "xfer/frame.h"
+#include "xfer/ymodem_header.h"
+
+#include <future>
+#include <sys/stat.h>
+
+using namespace xfertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+
+Bytes headerBlock(const std::string& name, const std::string& info, size_t size = 128)
+{
+    Bytes data(size, 0);
+    std::copy(name.begin(), name.end(), data.begin());
+    std::copy(info.begin(), info.end(), data.begin() + static_cast<long>(name.size()) + 1);
+    return block(0, data);
+}
+
+class YModemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kxcomio::XferSetTimeScale(5);
+        port = CommOpen2(peer.portName().c_str());
+        ASSERT_NE(port, nullptr) << "error " << Comm_Err(nullptr);
+        ctl = control(log);
+        saved = kxcomio::librarySettings();
+        auto utc = saved;
+        utc.utcYModem = true; // times on the wire are true UTC, as lrzsz has them
+        kxcomio::replaceLibrarySettings(utc);
+    }
+    void TearDown() override
+    {
+        if (port != nullptr)
+            CommClose(port);
+        kxcomio::XferSetTimeScale(100);
+        kxcomio::replaceLibrarySettings(saved);
+    }
+
+    std::future<uint16_t> receive(bool g, const std::string& into)
+    {
+        return std::async(std::launch::async,
+                          [=, this] { return XferReceiveYModem(port, 0, g, into.c_str(), &ctl); });
+    }
+
+    struct SentBlock {
+        int header = -1;
+        uint8_t number = 0;
+        Bytes data;
+    };
+    SentBlock readBlock()
+    {
+        SentBlock b;
+        b.header = peer.readByte();
+        if (b.header != SOH && b.header != STX)
+            return b;
+        size_t size = b.header == STX ? 1024 : 128;
+        Bytes raw = peer.read(size + 4);
+        EXPECT_EQ(raw.size(), size + 4);
+        if (raw.size() != size + 4)
+            return b;
+        b.number = raw[0];
+        b.data.assign(raw.begin() + 2, raw.begin() + 2 + static_cast<long>(size));
+        Bytes again = block(b.number, b.data);
+        EXPECT_TRUE(std::equal(again.begin() + 1, again.end(), raw.begin())) << "CRC";
+        return b;
+    }
+
+    PtyPeer peer;
+    TempDir dir;
+    StatusLog log;
+    XferControl ctl{};
+    CommPort* port = nullptr;
+    kxcomio::LibrarySettings saved;
+};
+
+TEST_F(YModemTest, SenderPutsNameSizeAndTimeInTheHeaderAndShortBlocksAtTheTail)
+{
+    Bytes first = pattern(2900, 1);
+    Bytes second = pattern(3000, 2);
+    writeFile(dir / "a.txt", first);
+    writeFile(dir / "b.bin", second);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+    utimensat(AT_FDCWD, (dir / "a.txt").c_str(), times, 0);
+    std::string specs = dir / "a.txt" + " " + dir / "b.bin";
+    auto result = std::async(std::launch::async, [&] {
+        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
+    });
+    struct Expect {
+        std::string name;
+        const Bytes* data;
+        std::vector<size_t> sizes;
+    } files[] = {
+        {"a.txt", &first, {1024, 1024, 128, 128, 128, 128, 128, 128, 128}},
+        {"b.bin", &second, {1024, 1024, 1024}},
+    };
+    for (const Expect& f : files) {
+        SCOPED_TRACE(f.name);
+        peer.write('C');
+        SentBlock header = readBlock();
+        ASSERT_EQ(header.header, SOH);
+        EXPECT_EQ(header.number, 0);
+        kxcomio::YModemHeader h = kxcomio::XferParseYModemHeader(header.data.data());
+        EXPECT_EQ(h.name, f.name);
+        EXPECT_EQ(h.size, f.data->size());
+        if (f.name == "a.txt") {
+            EXPECT_EQ(h.info, "2900 13727410000");
+        }
+        peer.write(ACK);
+        peer.write('C');
+        Bytes got;
+        uint8_t number = 1;
+        for (size_t size : f.sizes) {
+            SentBlock b = readBlock();
+            EXPECT_EQ(b.data.size(), size);
+            EXPECT_EQ(b.number, number++);
+            got.insert(got.end(), b.data.begin(), b.data.end());
+            peer.write(ACK);
+        }
+        EXPECT_EQ(peer.readByte(), EOT);
+        peer.write(ACK);
+        ASSERT_GE(got.size(), f.data->size());
+        EXPECT_TRUE(std::equal(f.data->begin(), f.data->end(), got.begin()));
+        EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(f.data->size()), got.end(),
+                                [](uint8_t c) { return c == 0x1A; }));
+    }
+    peer.write('C');
+    SentBlock end = readBlock();
+    EXPECT_EQ(end.number, 0);
+    EXPECT_EQ(end.data, Bytes(128, 0));
+    peer.write(ACK);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(log.last(), XFMSG_SUCCESS);
+}
+
+TEST_F(YModemTest, SenderWithoutGFlagIgnoresGRequests)
+{
+    writeFile(dir / "a.txt", pattern(10));
+    std::string specs = dir / "a.txt";
+    auto result = std::async(std::launch::async, [&] {
+        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
+    });
+    for (int i = 0; i < 12; ++i)
+        peer.write('G');
+    EXPECT_EQ(result.get(), 1);
+    Bytes rest = peer.drain(200);
+    EXPECT_TRUE(std::find(rest.begin(), rest.end(), SOH) == rest.end()) << "no block was sent";
+    EXPECT_TRUE(log.has(XFMSG_SENDER_TIMEOUT));
+    EXPECT_EQ(log.last(), XFMSG_FAILED);
+}
+
+TEST_F(YModemTest, ReceiverCutsTheFillToTheAnnouncedSizeAndDatesTheFile)
+{
+    auto result = receive(false, dir.path());
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(headerBlock("report.txt", "2900 13727410000"));
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes data = pattern(2900);
+    Bytes padded = data;
+    padded.resize(3072, 0x1A);
+    for (int n = 0; n < 3; ++n) {
+        peer.write(block(static_cast<uint8_t>(n + 1),
+                         Bytes(padded.begin() + n * 1024, padded.begin() + (n + 1) * 1024)));
+        ASSERT_EQ(peer.readByte(), ACK);
+    }
+    peer.write(EOT);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(readFile(dir / "report.txt"), data);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "report.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1600000000);
+    EXPECT_TRUE(log.has(XFMSG_RX_FILE_INFO));
+    EXPECT_FALSE(log.has(XFMSG_SUCCESS)) << "the receiver sends no closing message";
+}
+
+TEST_F(YModemTest, ReceiverKeepsFillWithoutSizeAndReadsInfoAfterABlank)
+{
+    auto result = receive(false, dir.path());
+    ASSERT_EQ(peer.readByte(), 'C');
+    // "name with" ends at the blank; the rest up to the zero byte is the information text.
+    Bytes data(128, 0);
+    std::string text = "odd blank.txt";
+    std::copy(text.begin(), text.end(), data.begin());
+    peer.write(block(0, data));
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes content = pattern(100);
+    content.resize(128, 0x1A);
+    peer.write(block(1, content));
+    ASSERT_EQ(peer.readByte(), ACK);
+    peer.write(EOT);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(readFile(dir / "odd"), content) << "no size announced: the fill stays";
+}
+
+TEST_F(YModemTest, StrayHeaderAmongDataCancelsAndKeepsWhatWasWritten)
+{
+    auto result = receive(false, dir.path());
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes header = headerBlock("twice.bin", "5 0");
+    peer.write(header);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes content = pattern(128, 3);
+    peer.write(block(1, content));
+    ASSERT_EQ(peer.readByte(), ACK);
+    peer.write(header); // out of sequence once data blocks have come
+    Bytes answer = peer.drain(300);
+    EXPECT_EQ(result.get(), 1);
+    ASSERT_GE(answer.size(), 8u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 8), Bytes(8, CAN));
+    EXPECT_EQ(readFile(dir / "twice.bin"), Bytes(content.begin(), content.begin() + 5))
+        << "the data already written survive, cut to the announced size";
+}
+
+TEST_F(YModemTest, HeaderRepeatedBeforeTheFirstDataBlockIsAnsweredAgain)
+{
+    auto result = receive(false, dir.path());
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes header = headerBlock("once.bin", "128 0");
+    peer.write(header);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(header);
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_TRUE(peer.expectByte('C'));
+    Bytes content = pattern(128, 4);
+    peer.drain(100);
+    peer.write(block(1, content));
+    ASSERT_EQ(peer.readByte(), ACK);
+    peer.write(EOT);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_TRUE(peer.expectByte('C'));
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(readFile(dir / "once.bin"), content);
+    EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), XFMSG_RX_FILE_INFO), 1);
+}
+
+TEST_F(YModemTest, GModeNeverAcknowledgesBlocksAndCancelsAtTheFirstBadOne)
+{
+    auto result = receive(true, dir.path());
+    ASSERT_EQ(peer.readByte(), 'G');
+    peer.write(headerBlock("g.bin", "2048 0"));
+    ASSERT_EQ(peer.readByte(), 'G') << "no ACK for the header, only the data request";
+    peer.write(block(1, pattern(1024, 1)));
+    Bytes bad = block(2, pattern(1024, 2));
+    bad[100] ^= 1;
+    peer.write(bad);
+    Bytes answer = peer.drain(400);
+    EXPECT_EQ(result.get(), 1);
+    ASSERT_GE(answer.size(), 8u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 8), Bytes(8, CAN)) << "no ACK before";
+    EXPECT_TRUE(log.has(XFMSG_BAD_CHECK));
+    EXPECT_EQ(readFile(dir / "g.bin"), pattern(1024, 1)) << "what arrived intact stays";
+}
+
+TEST_F(YModemTest, GModeAnswersEotWithAck)
+{
+    auto result = receive(true, dir.path());
+    ASSERT_EQ(peer.readByte(), 'G');
+    peer.write(headerBlock("g.bin", "1024 0"));
+    ASSERT_EQ(peer.readByte(), 'G');
+    peer.write(block(1, pattern(1024, 1)));
+    peer.write(EOT);
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(peer.readByte(), 'G');
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_TRUE(peer.drain(200).empty()) << "no ACK for the closing header in G mode";
+    EXPECT_EQ(readFile(dir / "g.bin"), pattern(1024, 1));
+}
+
+struct HostileName {
+    const char* label;
+    std::string name;
+    std::string expected; // file inside the receive directory
+};
+
+class YModemHostileTest : public YModemTest, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(YModemHostileTest, NothingIsWrittenOutsideTheReceiveDirectory)
+{
+    const HostileName& c = GetParam();
+    fs::create_directory(dir / "in");
+    auto result = receive(false, dir / "in");
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes content = pattern(1024, 5);
+    // A name too long for a 128-byte header comes in a 1024-byte one.
+    peer.write(headerBlock(c.name, "99999999999 0", c.name.size() > 100 ? 1024 : 128));
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(block(1, content));
+    ASSERT_EQ(peer.readByte(), ACK);
+    peer.write(EOT);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(result.get(), 0);
+    std::vector<std::string> inside;
+    for (const auto& e : fs::directory_iterator(dir / "in"))
+        inside.push_back(e.path().filename().string());
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0], c.expected);
+    EXPECT_EQ(readFile(dir / "in" + "/" + c.expected), content)
+        << "a huge announced size neither grows nor cuts the file";
+    size_t entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "only the directory and the one file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, YModemHostileTest,
+    ::testing::Values(HostileName{"dotdot", "../../escape.txt", "escape.txt"},
+                      HostileName{"absolute", "/tmp/absolute.txt", "absolute.txt"},
+                      HostileName{"drive", "C:\\windows\\drive.txt", "drive.txt"},
+                      HostileName{"parent", "..", "transfer.fil"},
+                      HostileName{"control", "ctl\x01\x1b[31m.txt", "ctl!![31m.txt"},
+                      HostileName{"long", std::string(300, 'L') + ".txt", "LLLLLLLL.txt"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
