@@ -6,10 +6,13 @@
 #include "core/text_utf8.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -51,14 +54,17 @@ private:
     int fd_;
 };
 
-// Calls onLine for every line of the file, without its line end (LF, or CR LF). A last line
-// without a line end counts too. False when the file cannot be opened or read.
-template <class OnLine>
-bool forEachLine(const std::string& path, OnLine&& onLine)
+// Calls onOpen with the file's size, then onLine for every line of the file, without its line
+// end (LF, or CR LF). A last line without a line end counts too. False when the file cannot be
+// opened or read.
+template <class OnOpen, class OnLine>
+bool forEachLine(const std::string& path, OnOpen&& onOpen, OnLine&& onLine)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return false;
+    struct stat info{};
+    onOpen(::fstat(file.get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0);
     std::string buffer;
     size_t start = 0;
     std::vector<char> chunk(kReadChunk);
@@ -114,23 +120,37 @@ bool writeAll(int fd, std::string_view bytes)
 
 } // namespace
 
-void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
-                        std::string_view note, size_t noteRoom)
+namespace {
+
+// Gives the record a new block with the number and name copied in and room for a note of
+// noteRoom bytes and its zero byte; returns where the note goes.
+char* allocateTexts(CallRecord& record, std::string_view number, std::string_view name, size_t noteRoom)
 {
     const size_t numberSlot = std::max(kCallTextSlot, number.size() + 1);
     const size_t nameSlot = std::max(kCallTextSlot, name.size() + 1);
-    const size_t noteSlot = std::max(noteRoom, note.size() + 1);
-    char* block = static_cast<char*>(std::calloc(numberSlot + nameSlot + noteSlot, 1));
+    char* block = static_cast<char*>(std::malloc(numberSlot + nameSlot + noteRoom + 1));
     if (!block)
         throw std::bad_alloc();
     std::memcpy(block, number.data(), number.size());
+    block[number.size()] = '\0';
     std::memcpy(block + numberSlot, name.data(), name.size());
-    std::memcpy(block + numberSlot + nameSlot, note.data(), note.size());
+    block[numberSlot + name.size()] = '\0';
     ReleaseCallRecordTexts(record);
     record.pTextBlock = block;
     record.pszNumber = block;
     record.pszName = block + numberSlot;
     record.pszNote = block + numberSlot + nameSlot;
+    return record.pszNote;
+}
+
+} // namespace
+
+void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
+                        std::string_view note, size_t noteRoom)
+{
+    char* notePlace = allocateTexts(record, number, name, std::max(noteRoom, note.size()));
+    std::memcpy(notePlace, note.data(), note.size());
+    notePlace[note.size()] = '\0';
 }
 
 void ReleaseCallRecordTexts(CallRecord& record)
@@ -195,7 +215,13 @@ size_t LoadCallLog(uint32_t iLog, const QString& logFile, CallLogData& data)
     size_t added = 0;
     uint32_t lineCount = 0;
     std::string converted;
-    forEachLine(encodedPath(logFile), [&](std::string_view raw) {
+    const auto reserveRecords = [&data](size_t fileSize) {
+        // No call line is shorter than this, so the file holds at most this many calls. The
+        // room is only address space until records are written into it.
+        constexpr size_t kShortestCall = kFixedFieldsLength + 3;
+        data.records.reserve(data.records.size() + fileSize / kShortestCall + 1);
+    };
+    forEachLine(encodedPath(logFile), reserveRecords, [&](std::string_view raw) {
         ++lineCount;
         if (raw.empty())
             return;
@@ -217,7 +243,8 @@ size_t LoadCallLog(uint32_t iLog, const QString& logFile, CallLogData& data)
         record.iLog = iLog;
         record.iLine = lineCount - 1;
         SetCallRecordCallback(record, parsed->callback);
-        SetCallRecordTexts(record, parsed->number, parsed->name, UnescapeNote(parsed->escapedNote));
+        char* note = allocateTexts(record, parsed->number, parsed->name, parsed->escapedNote.size());
+        note[UnescapeNoteInto(parsed->escapedNote, note)] = '\0';
         data.records.push_back(record);
         ++added;
     });
@@ -226,7 +253,20 @@ size_t LoadCallLog(uint32_t iLog, const QString& logFile, CallLogData& data)
 
 size_t LoadCallLogs(const QString& inboundLog, const QString& outboundLog, CallLogData& data)
 {
-    return LoadCallLog(kInboundLog, inboundLog, data) + LoadCallLog(kOutboundLog, outboundLog, data);
+    // The two files are read at the same time; the outbound calls follow the inbound ones.
+    auto outbound = std::async(std::launch::async, [&outboundLog] {
+        CallLogData part;
+        LoadCallLog(kOutboundLog, outboundLog, part);
+        return part;
+    });
+    size_t added = LoadCallLog(kInboundLog, inboundLog, data);
+    CallLogData part = outbound.get();
+    added += part.records.size();
+    std::vector<CallRecord> records = part.takeRecords();
+    data.records.insert(data.records.end(), records.begin(), records.end());
+    for (std::string& line : part.keptLines[kOutboundLog])
+        data.keptLines[kOutboundLog].push_back(std::move(line));
+    return added;
 }
 
 bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallRecord* const> records,
@@ -247,9 +287,9 @@ bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallR
     for (const CallRecord* record : records) {
         if (record->iLog != iLog || record->fDeleted)
             continue;
-        pending += FormatCallLine(record->date, record->timeStart, record->timeEnd, record->fNoCallback == 0,
-                                  record->pszNumber ? record->pszNumber : "", record->pszName ? record->pszName : "",
-                                  record->pszNote ? record->pszNote : "");
+        AppendCallLineText(pending, record->date, record->timeStart, record->timeEnd, record->fNoCallback == 0,
+                           record->pszNumber ? record->pszNumber : "", record->pszName ? record->pszName : "",
+                           record->pszNote ? record->pszNote : "");
         if (!flushIfFull())
             return false;
     }

@@ -2,7 +2,6 @@
 
 #include "core/note_escape.h"
 
-#include <cstdio>
 
 namespace telyx {
 
@@ -11,8 +10,14 @@ namespace {
 // The number or name with the characters that would split the line made blanks.
 void appendFieldText(std::string& line, std::string_view text)
 {
-    for (const char c : text)
-        line += (c == kFieldSeparator || c == '\r' || c == '\n') ? ' ' : c;
+    static constexpr char kBreaking[] = {kFieldSeparator, '\r', '\n'};
+    const std::string_view breaking(kBreaking, sizeof kBreaking);
+    size_t plain = 0;
+    for (size_t i; (i = text.find_first_of(breaking, plain)) != std::string_view::npos; plain = i + 1) {
+        line.append(text.data() + plain, i - plain);
+        line += ' ';
+    }
+    line.append(text.data() + plain, text.size() - plain);
 }
 
 // A fixed-width number as the writer gives it: blanks, then at least one digit, then digits
@@ -44,27 +49,61 @@ std::optional<CTIME> timeAt(std::string_view line, size_t offset)
     return CTIME{static_cast<uint8_t>(*hours), static_cast<uint8_t>(*minutes), static_cast<uint8_t>(*seconds), 0};
 }
 
+// A number as "%<width>u" (pad ' ') or "%0<width>u" (pad '0') would write it: at least width
+// places, more when the number needs them. Returns the end of what was written.
+char* putNumber(char* out, unsigned value, int width, char pad)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (int i = n; i < width; ++i)
+        *out++ = pad;
+    while (n)
+        *out++ = digits[--n];
+    return out;
+}
+
+char* putTime(char* out, const CTIME& time)
+{
+    out = putNumber(out, time.hours, 2, '0');
+    out = putNumber(out, time.minutes, 2, '0');
+    return putNumber(out, time.seconds, 2, '0');
+}
+
 } // namespace
+
+void AppendCallLineText(std::string& out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
+                        std::string_view number, std::string_view name, std::string_view note)
+{
+    char fixed[64];
+    char* p = putNumber(fixed, date.year, 4, ' ');
+    p = putNumber(p, date.month, 2, '0');
+    p = putNumber(p, date.day, 2, '0');
+    *p++ = kFieldSeparator;
+    p = putTime(p, start);
+    *p++ = kFieldSeparator;
+    p = putTime(p, end);
+    *p++ = kFieldSeparator;
+    *p++ = callback ? '*' : ' ';
+    *p++ = kFieldSeparator;
+    out.append(fixed, static_cast<size_t>(p - fixed));
+    appendFieldText(out, number);
+    out += kFieldSeparator;
+    appendFieldText(out, name);
+    out += kFieldSeparator;
+    AppendEscapedNote(out, note);
+    out += "\r\n";
+}
 
 std::string FormatCallLine(const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
                            std::string_view number, std::string_view name, std::string_view note)
 {
-    char fixed[64];
-    const int length = std::snprintf(fixed, sizeof fixed, "%4u%02u%02u%c%02u%02u%02u%c%02u%02u%02u%c%c%c",
-                                     unsigned{date.year}, unsigned{date.month}, unsigned{date.day}, kFieldSeparator,
-                                     unsigned{start.hours}, unsigned{start.minutes}, unsigned{start.seconds},
-                                     kFieldSeparator, unsigned{end.hours}, unsigned{end.minutes},
-                                     unsigned{end.seconds}, kFieldSeparator, callback ? '*' : ' ', kFieldSeparator);
-    const std::string escaped = EscapeNote(note);
     std::string line;
-    line.reserve(static_cast<size_t>(length) + number.size() + name.size() + escaped.size() + 4);
-    line.append(fixed, static_cast<size_t>(length));
-    appendFieldText(line, number);
-    line += kFieldSeparator;
-    appendFieldText(line, name);
-    line += kFieldSeparator;
-    line += escaped;
-    line += "\r\n";
+    line.reserve(kFixedFieldsLength + number.size() + name.size() + note.size() + note.size() / 8 + 4);
+    AppendCallLineText(line, date, start, end, callback, number, name, note);
     return line;
 }
 

@@ -26,6 +26,9 @@ inline constexpr size_t kFixedFieldsLength = 25; // up to and including the sepa
 // line feed inside the number or name would break the line apart, so each becomes a blank.
 std::string FormatCallLine(const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
                            std::string_view number, std::string_view name, std::string_view note);
+// The same line appended to out (for writers of many lines).
+void AppendCallLineText(std::string& out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
+                        std::string_view number, std::string_view name, std::string_view note);
 
 struct ParsedCallLine {
     CDATE date{};

@@ -17,4 +17,9 @@ std::string_view TrimLineEnds(std::string_view text);
 std::string EscapeNote(std::string_view note);
 std::string UnescapeNote(std::string_view escaped);
 
+// The same, appending to out / writing to a buffer of at least escaped.size() bytes and
+// returning the length written (an unescaped note is never longer than its escaped form).
+void AppendEscapedNote(std::string& out, std::string_view note);
+size_t UnescapeNoteInto(std::string_view escaped, char* destination);
+
 } // namespace telyx

@@ -1,6 +1,7 @@
 #include "core/text_utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace telyx {
 
@@ -9,6 +10,16 @@ bool IsValidUtf8(std::string_view bytes)
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
+        // Most text is ASCII: skip it eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const uint8_t lead = *p;
         if (lead < 0x80) {
             ++p;
