@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <unistd.h>
 
 using emutest::Terminal;
@@ -261,6 +262,32 @@ TEST(EmuApi, RegisteredOutputFunctionsReplaceTheVioCalls)
     EmuRegisterVioFn(6, nullptr);
     EXPECT_NE(st, nullptr);
     EmuCloseEmulation(st);
+}
+
+TEST(EmuApi, PutStringGivesTheSameScreenAsPutChar)
+{
+    std::mt19937 rng(7);
+    const char* pieces[] = {"\x1b[", "1;31m", "\x1b[H", "\x1b[K", "\r\n", "\t", "\x08", "\x1b[4h",
+                            "\x1b[4l", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[?7l", "\x1b[?7h",
+                            "\x1b[2;3r", "\x1b" "7", "\x1b" "8", "\x16\x19\x02" "ab\x03", "\x19*\x04"};
+    for (int16_t emulation = 0; emulation < 6; ++emulation) {
+        for (int round = 0; round < 40; ++round) {
+            std::string stream;
+            for (int i = 0; i < 200; ++i) {
+                if (rng() % 3 == 0)
+                    stream += pieces[rng() % std::size(pieces)];
+                else
+                    stream += std::string(1 + rng() % 12, char('a' + rng() % 26));
+            }
+            SCOPED_TRACE(testing::Message() << "emulation " << emulation << " round " << round);
+            Terminal bytes(emulation, 4, 7), pieces4(emulation, 4, 7);
+            bytes.feed(stream);
+            const auto* data = reinterpret_cast<const uint8_t*>(stream.data());
+            for (size_t at = 0; at < stream.size(); at += 5)
+                EmuPutString(pieces4.emu, data + at, uint32_t(std::min<size_t>(5, stream.size() - at)));
+            EXPECT_EQ(pieces4.screen(), bytes.screen());
+        }
+    }
 }
 
 class PrinterFile : public testing::Test {

@@ -122,4 +122,31 @@ TEST(EmuMends, ScrollDownFillsWithBlanksInTheCurrentAttribute)
     }
 }
 
+TEST(EmuMends, CursorMovesLeaveThePendingWrap)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* screen;
+    } cases[] = {
+        {"line feed", "abcd\ne", "\n|abcd|\n|   e|\n|    |\ncursor 1,4\n"},
+        {"backspace", "abcd\x08" "e", "\n|abed|\n|    |\n|    |\ncursor 0,3\n"},
+        {"cursor up", "\x1b[2;1Habcd\x1b[Ae", "\n|   e|\n|abcd|\n|    |\ncursor 0,4\n"},
+        {"index", "abcd\x1b" "De", "\n|abcd|\n|   e|\n|    |\ncursor 1,4\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal t(EMU_VT100, 3, 4);
+        t.feed(c.bytes);
+        EXPECT_EQ(t.screen(), c.screen);
+    }
+}
+
+TEST(EmuMends, ByteThatWrapsInInsertModeIsInserted)
+{
+    Terminal t(EMU_VT100, 2, 4);
+    t.feed("\x1b[2;1Hwxyz\x1b[1;3H\x1b[4habcd");
+    EXPECT_EQ(t.screen(), "\n|  ab|\n|cdwx|\ncursor 1,2\n");
+}
+
 } // namespace

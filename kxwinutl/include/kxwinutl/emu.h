@@ -93,6 +93,9 @@ KXWINUTL_API uint16_t EmuSetEmulationWindow(EmulationState* pEmu, uint16_t usTop
                                             uint16_t usRows, uint16_t usCols);
 /* Hands one received byte to the parser. */
 KXWINUTL_API void EmuPutChar(EmulationState* pEmu, uint8_t bByte);
+/* Hands cb received bytes to the parser, as cb calls of EmuPutChar would; faster on runs of
+ * printable characters. */
+KXWINUTL_API void EmuPutString(EmulationState* pEmu, const uint8_t* pbBytes, uint32_t cb);
 KXWINUTL_API int16_t EmuQueryEmulation(EmulationState* pEmu);
 KXWINUTL_API uint16_t EmuCurEmulation(EmulationState* pEmu, int16_t* psEmulation);
 KXWINUTL_API uint16_t EmuEnumEmulations(void);

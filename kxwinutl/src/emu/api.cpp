@@ -90,6 +90,28 @@ KXWINUTL_API void EmuPutChar(EmulationState* pEmu, uint8_t bByte)
         pEmu->pfnState(pEmu, bByte);
 }
 
+KXWINUTL_API void EmuPutString(EmulationState* pEmu, const uint8_t* pbBytes, uint32_t cb)
+{
+    if (!pEmu || !pbBytes)
+        return;
+    const uint8_t* p = pbBytes;
+    const uint8_t* end = pbBytes + cb;
+    while (p < end) {
+        StateFn state = pEmu->pfnState;
+        if (state == stateGround && *p >= 32) {
+            // A run of printable bytes goes straight into the cells; the byte that reaches the
+            // last column takes the ordinary way, which knows about wrapping.
+            p = writePrintableRun(pEmu, p, end);
+            if (p == end)
+                break;
+        } else if (state == stateCsi && *p >= '0' && *p <= '9') {
+            addDigit(pEmu, uint8_t(*p++ - '0'));
+            continue;
+        }
+        pEmu->pfnState(pEmu, *p++);
+    }
+}
+
 KXWINUTL_API int16_t EmuQueryEmulation(EmulationState* pEmu)
 {
     return pEmu ? pEmu->sEmulation : int16_t(-1);

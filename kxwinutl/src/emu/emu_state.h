@@ -79,6 +79,10 @@ struct EmulationState {
                                             // AVATAR pattern)
     uint16_t usPatternLength;               // AVATAR pattern: bytes announced
     uint8_t bReplayDepth;                   // AVATAR pattern replays running
+    uint32_t ulOutputGeneration;            // the memory presentation space of hOutput for
+    void* pWriteSpace;                      // writing cells and for moving the cursor, where
+    void* pCursorSpace;                     // those slots hold the VIO calls; kept while the
+                                            // handle table and slots have this generation
 };
 
 namespace kxwinutl::emu {

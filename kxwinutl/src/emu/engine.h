@@ -42,9 +42,20 @@ inline uint16_t pn(const EmulationState* st, int i) { uint16_t v = paramValue(st
 // Ps: the value, or 0 when not given.
 inline uint16_t ps(const EmulationState* st, int i) { return paramValue(st, i); }
 // Adds a digit to the parameter being collected (saturating at the 15-bit field).
-void addDigit(EmulationState* st, uint8_t digit);
+inline void addDigit(EmulationState* st, uint8_t digit)
+{
+    uint16_t& p = st->asParams[st->usParamLast];
+    uint32_t v = uint32_t(p & kParamValue) * 10 + digit;
+    p = uint16_t(kParamGiven | (v > kParamValue ? kParamValue : v));
+}
 // Moves to the next parameter; false when that would be the seventeenth.
-bool nextParam(EmulationState* st);
+inline bool nextParam(EmulationState* st)
+{
+    if (st->usParamLast + 1 >= kMaxParams)
+        return false;
+    ++st->usParamLast;
+    return true;
+}
 
 // --- host and keyboard-mode callbacks
 void sendByte(EmulationState* st, uint8_t b);
@@ -77,6 +88,9 @@ void resetWholeRegion(EmulationState* st);
 
 // --- printable output
 void writePrintable(EmulationState* st, uint8_t b);
+// Writes the printable bytes from p on while they fit left of the window's last column on a
+// presentation space in memory; returns where it stopped (p itself when it cannot help).
+const uint8_t* writePrintableRun(EmulationState* st, const uint8_t* p, const uint8_t* end);
 void insertBlank(EmulationState* st);
 void deleteChars(EmulationState* st, uint16_t n);
 
@@ -148,6 +162,11 @@ void enterPrinterController(EmulationState* st);
 void setAutoPrint(EmulationState* st, bool on);
 
 // --- character sets
-uint8_t translateCharset(const EmulationState* st, uint8_t b);
+uint8_t translateSet(uint8_t set, uint8_t b);
+inline uint8_t translateCharset(const EmulationState* st, uint8_t b)
+{
+    uint8_t set = st->fShiftOut ? st->bCharsetG1 : st->bCharsetG0;
+    return set == kCharsetAscii ? b : translateSet(set, b);
+}
 
 } // namespace kxwinutl::emu

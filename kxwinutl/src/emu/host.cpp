@@ -77,9 +77,8 @@ constexpr std::array<uint8_t, 32> kLineDrawing = {
 
 } // namespace
 
-uint8_t translateCharset(const EmulationState* st, uint8_t b)
+uint8_t translateSet(uint8_t set, uint8_t b)
 {
-    uint8_t set = st->fShiftOut ? st->bCharsetG1 : st->bCharsetG0;
     if (set == kCharsetUk)
         return b == '#' ? 0x9C : b;
     if (set == kCharsetLineDrawing && b >= 95 && b <= 126)

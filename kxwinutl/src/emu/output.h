@@ -39,10 +39,34 @@ inline void outScroll(EmulationState* st, Slot s, uint16_t top, uint16_t left, u
     slot<PFNVIOSCROLL>(s)(top, left, bottom, right, lines, cell, st->hOutput);
 }
 
+// Where the engine may write straight into a presentation space in memory: looked up again
+// only after a presentation space was created, destroyed or resized or a slot was changed.
+inline void refreshDirectOutput(EmulationState* st, uint32_t generation)
+{
+    vio::PresentationSpace* ps = vio::find(st->hOutput);
+    st->pWriteSpace = isDefault(kWrtNCell) ? ps : nullptr;
+    st->pCursorSpace = isDefault(kSetCurPos) ? ps : nullptr;
+    st->ulOutputGeneration = generation;
+}
+
+inline vio::PresentationSpace* writeSpace(EmulationState* st)
+{
+    if (uint32_t g = vio::generation(); st->ulOutputGeneration != g)
+        refreshDirectOutput(st, g);
+    return static_cast<vio::PresentationSpace*>(st->pWriteSpace);
+}
+
+inline vio::PresentationSpace* cursorSpace(EmulationState* st)
+{
+    if (uint32_t g = vio::generation(); st->ulOutputGeneration != g)
+        refreshDirectOutput(st, g);
+    return static_cast<vio::PresentationSpace*>(st->pCursorSpace);
+}
+
 inline void outSetCurPos(EmulationState* st, uint16_t row, uint16_t col)
 {
-    if (isDefault(kSetCurPos)) {
-        if (vio::PresentationSpace* ps = vio::find(st->hOutput); ps && row < ps->rows && col < ps->cols) {
+    if (vio::PresentationSpace* ps = cursorSpace(st)) {
+        if (row < ps->rows && col < ps->cols) {
             ps->curRow = row;
             ps->curCol = col;
         }
@@ -51,17 +75,27 @@ inline void outSetCurPos(EmulationState* st, uint16_t row, uint16_t col)
     slot<PFNVIOSETCURPOS>(kSetCurPos)(row, col, st->hOutput);
 }
 
-inline void outWrtNCell(EmulationState* st, const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col)
+// Writes one cell at (row, col).
+inline void outWrtCell(EmulationState* st, uint8_t ch, uint8_t attr, uint16_t row, uint16_t col)
 {
-    if (count == 1 && isDefault(kWrtNCell)) {
-        if (vio::PresentationSpace* ps = vio::find(st->hOutput); ps && row < ps->rows && col < ps->cols) {
+    if (vio::PresentationSpace* ps = writeSpace(st)) {
+        if (row < ps->rows && col < ps->cols) {
             uint8_t* p = ps->cellAt(row, col);
-            p[0] = cell[0];
-            p[1] = cell[1];
+            p[0] = ch;
+            p[1] = attr;
         }
         return;
     }
-    slot<PFNVIOWRTNCELL>(kWrtNCell)(cell, count, row, col, st->hOutput);
+    const uint8_t cell[2] = {ch, attr};
+    slot<PFNVIOWRTNCELL>(kWrtNCell)(cell, 1, row, col, st->hOutput);
+}
+
+inline void outWrtNCell(EmulationState* st, const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col)
+{
+    if (count == 1)
+        outWrtCell(st, cell[0], cell[1], row, col);
+    else
+        slot<PFNVIOWRTNCELL>(kWrtNCell)(cell, count, row, col, st->hOutput);
 }
 
 } // namespace kxwinutl::emu

@@ -20,7 +20,7 @@ bool firstByte(const EmulationState* st)
 }
 
 // Handles the bytes every parameter state shares. True when the byte was taken.
-bool collectParameter(EmulationState* st, uint8_t b)
+inline bool collectParameter(EmulationState* st, uint8_t b)
 {
     if (b >= '0' && b <= '9') {
         addDigit(st, uint8_t(b - '0'));

@@ -96,8 +96,7 @@ void writePrintable(EmulationState* st, uint8_t b)
     if (st->fInsert && st->usCurCol < last) {
         insertWorkCell(st);
     } else {
-        const uint8_t cell[2] = {st->chWork, st->bAttr};
-        outWrtNCell(st, cell, 1, st->usCurRow, st->usCurCol);
+        outWrtCell(st, b, st->bAttr, st->usCurRow, st->usCurCol);
     }
     if (st->usCurCol < last) {
         ++st->usCurCol;
@@ -105,6 +104,34 @@ void writePrintable(EmulationState* st, uint8_t b)
     } else {
         moveRight(st, 1, true);
     }
+}
+
+const uint8_t* writePrintableRun(EmulationState* st, const uint8_t* p, const uint8_t* end)
+{
+    vio::PresentationSpace* ps = writeSpace(st);
+    uint16_t last = lastCol(st);
+    if (!ps || st->fInsert || st->usCurCol >= last || st->usCurRow >= ps->rows || last >= ps->cols)
+        return p;
+    bool vt = isVT100(st);
+    uint8_t* cell = ps->cellAt(st->usCurRow, st->usCurCol);
+    uint8_t attr = st->bAttr;
+    uint16_t col = st->usCurCol;
+    const uint8_t* start = p;
+    while (p < end && *p >= 32 && col < last) {
+        uint8_t b = *p++;
+        if (vt)
+            b = st->fConceal ? kBlank : translateCharset(st, b);
+        cell[0] = b;
+        cell[1] = attr;
+        cell += 2;
+        ++col;
+    }
+    if (p != start) {
+        st->chWork = cell[-2];
+        st->usCurCol = col;
+        trackCursor(st);
+    }
+    return p;
 }
 
 void insertBlank(EmulationState* st)
@@ -241,21 +268,6 @@ StateFn groundState(const EmulationState* st)
     case EMU_AVATAR: return stateAvatarGround;
     default: return stateGround;
     }
-}
-
-void addDigit(EmulationState* st, uint8_t digit)
-{
-    uint16_t& p = st->asParams[st->usParamLast];
-    uint32_t v = uint32_t(p & kParamValue) * 10 + digit;
-    p = uint16_t(kParamGiven | std::min<uint32_t>(v, kParamValue));
-}
-
-bool nextParam(EmulationState* st)
-{
-    if (st->usParamLast + 1 >= kMaxParams)
-        return false;
-    ++st->usParamLast;
-    return true;
 }
 
 } // namespace kxwinutl::emu

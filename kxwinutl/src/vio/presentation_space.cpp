@@ -6,6 +6,9 @@
 #include <mutex>
 
 namespace kxwinutl::vio {
+
+std::atomic<uint32_t> g_generation{1};
+
 namespace {
 
 std::array<std::atomic<PresentationSpace*>, 65536> g_spaces{};
@@ -38,6 +41,7 @@ HVIO add(PresentationSpace* ps)
     for (size_t h = 1; h < g_spaces.size(); ++h) {
         if (!g_spaces[h].load(std::memory_order_relaxed)) {
             g_spaces[h].store(ps, std::memory_order_release);
+            g_generation.fetch_add(1, std::memory_order_acq_rel);
             return HVIO(h);
         }
     }
@@ -49,6 +53,7 @@ PresentationSpace* remove(HVIO h)
     if (h == 0)
         return nullptr;
     std::lock_guard lock(g_tableLock);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     return g_spaces[h].exchange(nullptr, std::memory_order_acq_rel);
 }
 
@@ -62,6 +67,7 @@ void resizeScreen(uint16_t rows, uint16_t cols)
             fresh.cellAt(r, c)[1] = ps->cellAt(r, c)[1];
         }
     ps->cells.swap(fresh.cells);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     ps->rows = rows;
     ps->cols = cols;
     if (ps->curRow >= rows)

@@ -5,6 +5,7 @@
 
 #include "kxwinutl/vio.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,13 @@ inline constexpr uint16_t kScreenCols = 80;
 
 // The presentation space of a handle, or null. Handle 0 always exists.
 PresentationSpace* find(HVIO h);
+
+// Counts every change of the handle table and of the screen's size, so that a caller may keep
+// the result of find() for as long as the count stays the same.
+extern std::atomic<uint32_t> g_generation;
+inline uint32_t generation() { return g_generation.load(std::memory_order_acquire); }
+// Makes every kept result of find() stale (used when the emulations' output table changes).
+inline void bumpGeneration() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
 // Adds a space and returns its handle (0 when the table is full).
 HVIO add(PresentationSpace* ps);
 // Removes a handle from the table and returns what it held (never handle 0).
