@@ -1,0 +1,224 @@
+#include "xfer/zframe_link.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "buffered/buffered_internal.h"
+#include "kxcomio/buffered.h"
+#include "kxcomio/port.h"
+#include "xfer/frame.h"
+#include "xfer/zframe_escthread.h"
+
+namespace kxcomio::zm {
+namespace {
+
+// The handler's input ring is at most this big, so one block read always fits.
+constexpr size_t kInputBlock = 16384;
+constexpr uint8_t kAttentionBreak = 0xDD;
+constexpr uint8_t kAttentionPause = 0xDE;
+
+}  // namespace
+
+// Appends to the handler's output area; whatever does not fit goes out first.
+void queueOutput(CommPort* port, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    size_t room = buffered::outputRoom(port);
+    if (room == 0) {
+      CommFlushOutBuff(port);
+      room = buffered::outputRoom(port);
+      if (room == 0) return;  // no handler: nothing can be sent
+    }
+    const size_t n = std::min(room, bytes.size());
+    buffered::appendOutputUnchecked(port, bytes.first(n));
+    bytes = bytes.subspan(n);
+  }
+}
+
+ZModemLink::ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeoutMs,
+                       bool pauseAfterHeaders)
+    : port_(port),
+      data_(dataBuffer),
+      linkTimeoutMs_(linkTimeoutMs),
+      pauseAfterHeaders_(pauseAfterHeaders),
+      in_(new uint8_t[kInputBlock]) {}
+
+ZModemLink::~ZModemLink() { stopEscapeThread(); }
+
+void ZModemLink::setAttention(const uint8_t* text, size_t length) {
+  attention_.fill(0);
+  size_t n = 0;
+  while (n < length && n < attention_.size() - 1 && text[n] != 0) {
+    attention_[n] = char(text[n]);
+    ++n;
+  }
+}
+
+bool ZModemLink::fillInput(uint32_t timeoutMs) {
+  if (inPos_ < inLen_) return true;
+  inPos_ = 0;
+  inLen_ = buffered::readAvailable(port_, {in_.get(), kInputBlock}, int32_t(XferScaled(timeoutMs)));
+  return inLen_ > 0;
+}
+
+int ZModemLink::readByte(uint32_t timeoutMs) {
+  if (!fillInput(timeoutMs)) return -1;
+  return in_[inPos_++];
+}
+
+size_t ZModemLink::pending() { return (inLen_ - inPos_) + CommQBuffPending(port_); }
+
+bool ZModemLink::waitForInput(uint32_t timeoutMs) { return fillInput(timeoutMs); }
+
+void ZModemLink::purgeInput(bool hold) {
+  inPos_ = inLen_ = 0;
+  CommPurgeInBuff2(port_, hold ? 1 : 0);
+}
+
+void ZModemLink::releaseInput() { CommReleaseInBuf(port_); }
+
+void ZModemLink::queue(std::span<const uint8_t> bytes) { queueOutput(port_, bytes); }
+
+void ZModemLink::flush() { CommFlushOutBuff(port_); }
+
+void ZModemLink::purgeOutput() { CommPurgeOutBuff(port_); }
+
+void ZModemLink::pause(uint32_t ms) { XferSleep(ms); }
+
+void ZModemLink::pauseForAnswer(uint32_t ms) { fillInput(ms); }
+
+bool ZModemLink::startEscapeThread() {
+  if (!escapeThread_) escapeThread_ = std::make_unique<ZEscapeThread>(port_, data_, kEscapedOffset);
+  return escapeThread_->start();
+}
+
+void ZModemLink::stopEscapeThread() {
+  if (escapeThread_) escapeThread_->stop();
+}
+
+template <class Reader>
+void ZModemLink::run(Reader& reader) {
+  while (!reader.done()) {
+    if (inPos_ == inLen_) {
+      const uint32_t wait = reader.nextTimeoutMs();
+      if (!fillInput(wait)) {
+        reader.timeout(wait);
+        continue;
+      }
+    }
+    inPos_ += reader.feed({in_.get() + inPos_, inLen_ - inPos_});
+  }
+}
+
+// The pause lets a slow or half-duplex remote turn the line round before more is sent; it
+// ends as soon as the remote's answer arrives, so fast links do not wait for nothing.
+void ZModemLink::afterHeader(const ZHeader& h) {
+  flush();
+  if (pauseAfterHeaders_ && h.type != ZDATA) pauseForAnswer(kHeaderPauseMs);
+}
+
+void ZmSendHeader(ZModemLink& link, const ZHeader& h, ZForm form) {
+  ZHeaderBytes bytes =
+      form == ZForm::Hex ? encodeHexHeader(h) : encodeBinaryHeader16(h, link.escaper_);
+  link.queue(bytes.span());
+  link.afterHeader(h);
+}
+
+void ZmSendHeader32(ZModemLink& link, const ZHeader& h) {
+  link.queue(encodeBinaryHeader32(h, link.escaper_).span());
+  link.afterHeader(h);
+}
+
+ZReceivedHeader ZmReceiveHeader(ZModemLink& link, bool scan) {
+  ZHeaderReader reader;
+  reader.reset(scan, link.escapeAll(), link.linkTimeoutMs());
+  link.run(reader);
+  ZReceivedHeader got;
+  got.found = reader.outcome() == ZHeaderReader::Outcome::Header;
+  got.header = reader.header();
+  got.crc32 = reader.crc32();
+  return got;
+}
+
+void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t frameEnd,
+                bool crc32) {
+  const bool slowLine = link.lineSpeed() <= 2400;
+  const bool threaded = link.escapeThread_ && data == link.dataBuffer();
+  uint32_t check = 0;
+  if (!slowLine || !threaded) check = subpacketCheck({data, length}, frameEnd, crc32);
+  if (threaded) {
+    link.escapeThread_->go(length, link.escapeAll());
+    if (slowLine) check = subpacketCheck({data, length}, frameEnd, crc32);
+    link.escapeThread_->waitDone();
+  } else {
+    std::unique_ptr<uint8_t[]> escaped(new uint8_t[2 * length + 1]);
+    ZEscaper esc(link.escapeAll());
+    link.queue({escaped.get(), escapeSubpacketBody({data, length}, esc, escaped.get())});
+  }
+  link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
+  // A ZCRCG subpacket asks for no answer: it stays in the output area, which goes out when
+  // it fills or with the next subpacket or header that ends a frame. Fewer, larger writes
+  // keep fast links busy; the receiver sees no difference.
+  if (frameEnd != ZCRCG) link.flush();
+}
+
+ZReceivedData ZmReceiveData(ZModemLink& link, bool crc32) {
+  ZSubpacketReader reader;
+  reader.reset(link.dataBuffer(), crc32, link.escapeAll(), link.linkTimeoutMs());
+  link.run(reader);
+  return {reader.status(), reader.count(), reader.frameEnd()};
+}
+
+int ZmReceiveAttention(const XferControl* control, ZModemLink& link, bool crc32) {
+  ZReceivedData got = ZmReceiveData(link, crc32);
+  switch (got.status) {
+    case kZDataGood:
+      break;
+    case kZDataTimeout:
+    case kZDataCancel:
+      return got.status;
+    case kZDataTooLong:
+      XferReport(control, XFMSG_SUBPACKET_LONG);
+      return got.status;
+    case kZDataBadCheck:
+      XferReport(control, XFMSG_BAD_CHECK);
+      return got.status;
+    default:
+      XferReport(control, XFMSG_SUBPACKET_GARBLED);
+      return got.status;
+  }
+  link.setAttention(link.dataBuffer(), got.count);
+  ZmSendHeader(link, ZHeader::withPosition(ZACK, 0), ZForm::Hex);
+  return kZDataGood;
+}
+
+static void sendAttentionString(ZModemLink& link) {
+  for (const char* p = link.attention(); *p; ++p) {
+    const uint8_t b = uint8_t(*p);
+    if (b == kAttentionBreak) {
+      CommAssertBreak(link.port(), 250);
+    }
+    else if (b == kAttentionPause)
+      link.pause(1000);
+    else
+      CommWriteChar(link.port(), b);
+  }
+}
+
+void ZmSendAttention(ZModemLink& link) {
+  link.purgeInput();
+  link.purgeOutput();
+  sendAttentionString(link);
+}
+
+void ZmAnswer(ZModemLink& link, const ZHeader& h) {
+  link.purgeInput(true);
+  link.purgeOutput();
+  sendAttentionString(link);
+  link.queue(encodeHexHeader(h).span());
+  link.flush();
+  link.releaseInput();
+  link.afterHeader(h);
+}
+
+}  // namespace kxcomio::zm

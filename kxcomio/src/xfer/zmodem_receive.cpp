@@ -1,0 +1,529 @@
+#include "xfer/zmodem_receive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "xfer/files.h"
+#include "xfer/frame.h"
+#include "xfer/zframe_link.h"
+#include "xfer/zmodem_ending.h"
+#include "xfer/zmodem_settings.h"
+
+namespace kxcomio::zm {
+namespace {
+
+constexpr size_t kReceiveBufferSize = 16384;
+constexpr size_t kNameBufferSize = 1024;
+constexpr uint8_t kReceiverFlags = CANFDX | CANOVIO | CANFC32;
+constexpr int kFirstWaitTries = 20;
+constexpr int kFileWaitTimeouts = 20;
+constexpr int kDataWaitTimeouts = 40;
+constexpr int kSubpacketTimeouts = 20;
+// A refused ZCOMMAND is answered with this exit status: the command did not run.
+constexpr uint32_t kCommandNotRun = 1;
+
+enum class RecvState {
+  Init,
+  FirstWait,
+  WaitFile,
+  FileInfo,
+  WaitData,
+  Data,
+  EndOfFile,
+  Finish,
+  TimedOut,
+  RemoteCancelled,
+  FileError,
+  Aborted,
+  Succeeded,
+  Failed,
+};
+
+class ZReceiver {
+ public:
+  ZReceiver(CommPort* port, XferControl* control, const char* directory, uint8_t* buffer,
+            const ZModemSettings& settings)
+      : control_(control),
+        directory_(directory),
+        settings_(settings),
+        link_(port, buffer, settings.linkTimeoutMs, true) {
+    link_.setLineSpeed(settings.lineSpeed);
+  }
+
+  uint16_t run();
+
+ private:
+  RecvState step(RecvState s);
+  RecvState init();
+  RecvState firstWait();
+  RecvState waitFile();
+  RecvState fileInfo();
+  RecvState waitData();
+  RecvState data();
+  RecvState endOfFile();
+  RecvState finish();
+  RecvState failEnding(bool userAbort);
+
+  RecvState openReceivedFile(size_t length);
+  RecvState createOrResume(const std::string& path, const XferEaList* ea);
+  void takeSinit(const ZReceivedHeader& got);
+  void refuseCommand(const ZReceivedHeader& got);
+  void sendZrinit();
+  void answerPosition();
+  void strayCharacter();
+  bool writeData(size_t n);
+  void closeFile();
+  void clearFile();
+  bool abortRequested();
+
+  XferControl* control_;
+  const char* directory_;
+  ZModemSettings settings_;
+  ZModemLink link_;
+
+  // The name buffer: the local path, a zero byte, the sender's information text.
+  std::array<char, kNameBufferSize> names_{};
+  XferFileInfo fileInfo_{};
+  XferFile file_;
+  bool fileCrc32_ = false;
+  bool dataCrc32_ = false;
+  uint32_t count_ = 0;
+  uint64_t size_ = 0;
+  bool sizeKnown_ = false;
+  uint64_t time_ = 0;
+  bool repositioning_ = false;
+  uint32_t stray_ = 0;
+  int tries_ = 0;
+  int timeouts_ = 0;
+  int cans_ = 0;
+  uint32_t abortCode_ = 0;
+};
+
+uint16_t ZReceiver::run() {
+  RecvState s = RecvState::Init;
+  while (s != RecvState::Succeeded && s != RecvState::Failed) {
+    if (s <= RecvState::Finish && abortRequested()) s = RecvState::Aborted;
+    s = step(s);
+  }
+  return s == RecvState::Succeeded ? 0 : 1;
+}
+
+RecvState ZReceiver::step(RecvState s) {
+  switch (s) {
+    case RecvState::Init: return init();
+    case RecvState::FirstWait: return firstWait();
+    case RecvState::WaitFile: return waitFile();
+    case RecvState::FileInfo: return fileInfo();
+    case RecvState::WaitData: return waitData();
+    case RecvState::Data: return data();
+    case RecvState::EndOfFile: return endOfFile();
+    case RecvState::Finish: return finish();
+    case RecvState::TimedOut:
+      XferReport(control_, XFMSG_SENDER_TIMEOUT);
+      return failEnding(false);
+    case RecvState::RemoteCancelled:
+      XferReport(control_, XFMSG_REMOTE_CANCEL);
+      return failEnding(false);
+    case RecvState::FileError: return failEnding(false);
+    case RecvState::Aborted: return failEnding(true);
+    case RecvState::Succeeded:
+    case RecvState::Failed: break;
+  }
+  return s;
+}
+
+bool ZReceiver::abortRequested() {
+  abortCode_ = XferCheckAbort(control_);
+  return abortCode_ != kXferGoOn;
+}
+
+void ZReceiver::sendZrinit() {
+  ZmSendHeader(link_, ZHeader::withFlags(ZRINIT, kReceiverFlags), ZForm::Hex);
+}
+
+void ZReceiver::answerPosition() { ZmAnswer(link_, ZHeader::withPosition(ZRPOS, count_)); }
+
+// Step 1.
+RecvState ZReceiver::init() {
+  sendZrinit();
+  return RecvState::FirstWait;
+}
+
+// Step 2: one header per turn.
+RecvState ZReceiver::firstWait() {
+  ZReceivedHeader got = ZmReceiveHeader(link_, true);
+  if (got.found) {
+    if (ZmCheckHeader(got.header, got.crc32) != 0) {
+      XferReport(control_, XFMSG_INVALID_SOH);
+      ZmSendHeader(link_, ZHeader::withPosition(ZNAK, 0), ZForm::Hex);
+    } else {
+      switch (got.header.type) {
+        case ZRQINIT:
+          sendZrinit();
+          return RecvState::WaitFile;
+        case ZFILE:
+          fileCrc32_ = got.crc32;
+          return RecvState::FileInfo;
+        case ZSINIT:
+          takeSinit(got);
+          sendZrinit();
+          return RecvState::WaitFile;
+        case ZFIN:
+          return RecvState::Finish;
+        case ZCOMMAND:
+          refuseCommand(got);
+          return RecvState::WaitFile;
+        case ZCAN:
+          return RecvState::RemoteCancelled;
+        default:
+          ZmSendHeader(link_, ZHeader::withPosition(ZNAK, 0), ZForm::Hex);
+          break;
+      }
+    }
+  }
+  if (++tries_ >= kFirstWaitTries) return RecvState::TimedOut;
+  if (tries_ % 5 == 0) {
+    link_.pause(300);
+    sendZrinit();
+  }
+  return RecvState::FirstWait;
+}
+
+void ZReceiver::takeSinit(const ZReceivedHeader& got) {
+  if (got.header.data[ZF0] & TESCCTL) link_.setEscapeAll(true);
+  ZmReceiveAttention(control_, link_, got.crc32);
+}
+
+// The remote asks us to run a command. That would hand the remote a shell: the command is
+// read, never run, and answered as not carried out.
+void ZReceiver::refuseCommand(const ZReceivedHeader& got) {
+  ZmReceiveData(link_, got.crc32);
+  ZmSendHeader(link_, ZHeader::withPosition(ZCOMPL, kCommandNotRun), ZForm::Hex);
+}
+
+// Step 3: one character per turn.
+RecvState ZReceiver::waitFile() {
+  const int c = link_.readByte(settings_.linkTimeoutMs);
+  if (c < 0) {
+    link_.pause(10);
+    if (++timeouts_ >= kFileWaitTimeouts) return RecvState::TimedOut;
+    if (timeouts_ % 5 == 0)
+      sendZrinit();
+    else
+      link_.pause(300);
+    return RecvState::WaitFile;
+  }
+  if (c == kCan) {
+    if (++cans_ >= 5) {
+      link_.purgeOutput();
+      return RecvState::RemoteCancelled;
+    }
+    return RecvState::WaitFile;
+  }
+  cans_ = 0;
+  if (c != kZPad) return RecvState::WaitFile;
+  ZReceivedHeader got = ZmReceiveHeader(link_, false);
+  if (!got.found) return RecvState::WaitFile;
+  timeouts_ = 0;
+  if (ZmCheckHeader(got.header, got.crc32) != 0) {
+    XferReport(control_, XFMSG_BAD_CHECK);
+    ZmSendHeader(link_, ZHeader::withPosition(ZNAK, 0), ZForm::Hex);
+    return RecvState::WaitFile;
+  }
+  switch (got.header.type) {
+    case ZFILE:
+      fileCrc32_ = got.crc32;
+      return RecvState::FileInfo;
+    case ZFIN:
+      return RecvState::Finish;
+    case ZSINIT:
+      takeSinit(got);
+      return RecvState::WaitFile;
+    case ZCOMMAND:
+      refuseCommand(got);
+      return RecvState::WaitFile;
+    case ZFERR:
+    case ZCAN:
+      return RecvState::RemoteCancelled;
+    default:
+      sendZrinit();
+      return RecvState::WaitFile;
+  }
+}
+
+// Step 4.
+RecvState ZReceiver::fileInfo() {
+  ZReceivedData got = ZmReceiveData(link_, fileCrc32_);
+  switch (got.status) {
+    case kZDataGood:
+      timeouts_ = 0;
+      return openReceivedFile(got.count);
+    case kZDataTimeout:
+      XferReport(control_, XFMSG_SENDER_TIMEOUT);
+      if (++timeouts_ >= kFileWaitTimeouts) return RecvState::TimedOut;
+      ZmAnswer(link_, ZHeader::withFlags(ZRINIT, kReceiverFlags));
+      return RecvState::WaitFile;
+    case kZDataCancel:
+      return RecvState::RemoteCancelled;
+    case kZDataTooLong:
+      XferReport(control_, XFMSG_SUBPACKET_LONG);
+      break;
+    case kZDataBadCheck:
+      XferReport(control_, XFMSG_BAD_CHECK);
+      break;
+    default:
+      XferReport(control_, XFMSG_SUBPACKET_GARBLED);
+      break;
+  }
+  ZmAnswer(link_, ZHeader::withPosition(ZNAK, 0));
+  return RecvState::WaitFile;
+}
+
+RecvState ZReceiver::openReceivedFile(size_t length) {
+  const char* data = reinterpret_cast<const char*>(link_.dataBuffer());
+  const size_t nameEnd = size_t(std::find(data, data + length, '\0') - data);
+  std::string_view name(data, nameEnd);
+  if (!name.empty() && name.front() == '"') {
+    name.remove_prefix(1);
+    name = name.substr(0, name.find('"'));
+  }
+  std::string_view info;
+  const bool haveInfo = nameEnd < length;
+  if (haveInfo) {
+    info = std::string_view(data + nameEnd + 1, length - nameEnd - 1);
+    info = info.substr(0, info.find('\0'));
+    XferParseFileInfo(info.data(), info.size(), &size_, &time_);
+    sizeKnown_ = true;
+  }
+
+  std::unique_ptr<XferEaList> ea;
+  const std::string path = XferMakeReceiveName(name, directory_, &ea);
+  // The path, a zero byte and as much of the information text as fits behind it.
+  names_.fill(0);
+  const size_t pathLen = std::min(path.size(), names_.size() - 2);
+  std::memcpy(names_.data(), path.data(), pathLen);
+  const size_t infoRoom = names_.size() - pathLen - 2;
+  std::memcpy(names_.data() + pathLen + 1, info.data(), std::min(info.size(), infoRoom));
+  fileInfo_.pszName = names_.data();
+  fileInfo_.pszInfo = haveInfo ? names_.data() + pathLen + 1 : nullptr;
+  XferReport(control_, XFMSG_RX_FILE_INFO, &fileInfo_);
+  return createOrResume(path, ea.get());
+}
+
+RecvState ZReceiver::createOrResume(const std::string& path, const XferEaList* ea) {
+  count_ = 0;
+  bool resume = false;
+  if (XferExists(path.c_str())) {
+    uint32_t answer = 0;  // without a callback an existing file is skipped
+    if (control_ && control_->pfnFileExists) answer = XferAskFileExists(control_, path.c_str());
+    if (answer == 0) {
+      XferReport(control_, XFMSG_SKIPPED, fileInfo_.pszName);
+      ZmAnswer(link_, ZHeader::withPosition(ZSKIP, 0));
+      clearFile();
+      return RecvState::WaitFile;
+    }
+    resume = answer != 1;
+  }
+  if (resume) {
+    uint64_t length = 0;
+    file_ = XferOpenAppend(path.c_str(), &length);
+    count_ = uint32_t(length);
+  } else {
+    file_ = XferCreate(path.c_str(), sizeKnown_ ? size_ : 0, ea);
+  }
+  if (!file_.isOpen()) {
+    XferReport(control_, XFMSG_CANNOT_OPEN, fileInfo_.pszName);
+    ZmAnswer(link_, ZHeader::withPosition(ZFERR, 0));
+    clearFile();
+    return RecvState::FileError;
+  }
+  repositioning_ = false;
+  answerPosition();
+  return RecvState::WaitData;
+}
+
+void ZReceiver::strayCharacter() {
+  if (!repositioning_) return;
+  if (++stray_ >= settings_.garbageLimit) {
+    stray_ = 0;
+    answerPosition();
+  }
+}
+
+// Step 5: one character per turn.
+RecvState ZReceiver::waitData() {
+  const int c = link_.readByte(settings_.linkTimeoutMs);
+  if (c < 0) {
+    link_.pause(10);
+    if (++timeouts_ >= kDataWaitTimeouts) return RecvState::TimedOut;
+    if (timeouts_ % 5 == 0) answerPosition();
+    return RecvState::WaitData;
+  }
+  if (c == kCan) {
+    if (++cans_ >= 5) return RecvState::RemoteCancelled;
+    return RecvState::WaitData;
+  }
+  cans_ = 0;
+  if (c != kZPad) {
+    strayCharacter();
+    return RecvState::WaitData;
+  }
+  ZReceivedHeader got = ZmReceiveHeader(link_, false);
+  if (!got.found) {
+    strayCharacter();
+    return RecvState::WaitData;
+  }
+  if (ZmCheckHeader(got.header, got.crc32) != 0) {
+    XferReport(control_, XFMSG_BAD_CHECK);
+    ZmSendHeader(link_, ZHeader::withPosition(ZNAK, 0), ZForm::Hex);
+    return RecvState::WaitData;
+  }
+  const uint32_t pos = got.header.position();
+  switch (got.header.type) {
+    case ZDATA:
+      if (pos != count_) {
+        answerPosition();
+        return RecvState::WaitData;
+      }
+      timeouts_ = 0;
+      repositioning_ = false;
+      dataCrc32_ = got.crc32;
+      return RecvState::Data;
+    case ZEOF:
+      if (pos != count_) break;
+      return RecvState::EndOfFile;
+    case ZFIN:
+      return RecvState::Finish;
+    case ZFERR:
+    case ZCAN:
+      return RecvState::RemoteCancelled;
+    default:
+      break;
+  }
+  strayCharacter();
+  return RecvState::WaitData;
+}
+
+bool ZReceiver::writeData(size_t n) {
+  if (n == 0) return true;
+  return file_.write({link_.dataBuffer(), n});
+}
+
+// Step 6: one subpacket per turn.
+RecvState ZReceiver::data() {
+  ZReceivedData got = ZmReceiveData(link_, dataCrc32_);
+  switch (got.status) {
+    case kZDataGood:
+      timeouts_ = 0;
+      if (!writeData(got.count)) {
+        XferReport(control_, XFMSG_WRITE_ERROR, fileInfo_.pszName);
+        ZmAnswer(link_, ZHeader::withPosition(ZFERR, 0));
+        return RecvState::FileError;
+      }
+      count_ += uint32_t(got.count);
+      XferReportLong(control_, XFMSG_RX_BYTES, count_);
+      if (got.frameEnd == ZCRCQ || got.frameEnd == ZCRCW)
+        ZmSendHeader(link_, ZHeader::withPosition(ZACK, count_), ZForm::Hex);
+      return got.frameEnd == ZCRCE || got.frameEnd == ZCRCW ? RecvState::WaitData
+                                                            : RecvState::Data;
+    case kZDataTimeout:
+      XferReport(control_, XFMSG_SENDER_TIMEOUT);
+      if (++timeouts_ >= kSubpacketTimeouts) return RecvState::TimedOut;
+      if (timeouts_ % 5 == 0) {
+        answerPosition();
+        return RecvState::WaitData;
+      }
+      return RecvState::Data;
+    case kZDataCancel:
+      return RecvState::RemoteCancelled;
+    case kZDataTooLong:
+      XferReport(control_, XFMSG_SUBPACKET_LONG);
+      break;
+    case kZDataBadCheck:
+      XferReport(control_, XFMSG_BAD_CHECK);
+      break;
+    default:
+      XferReport(control_, XFMSG_SUBPACKET_GARBLED);
+      break;
+  }
+  XferReportLong(control_, XFMSG_RETRY_PACKET, count_);
+  answerPosition();
+  repositioning_ = true;
+  stray_ = 0;
+  return RecvState::WaitData;
+}
+
+// A file whose sender announced a size was created at that size: cut it to what arrived.
+void ZReceiver::closeFile() {
+  if (!file_.isOpen()) return;
+  if (sizeKnown_ && count_ < size_) file_.truncate(count_);
+  file_.close();
+  if (time_ != 0) XferSetFileTime(fileInfo_.pszName, time_, 'Z');
+}
+
+void ZReceiver::clearFile() {
+  size_ = 0;
+  time_ = 0;
+  sizeKnown_ = false;
+  count_ = 0;
+}
+
+// Step 7.
+RecvState ZReceiver::endOfFile() {
+  closeFile();
+  XferReport(control_, XFMSG_RX_FILE_DONE, &fileInfo_);
+  sendZrinit();
+  link_.pauseForAnswer(300);
+  clearFile();
+  timeouts_ = 0;
+  return RecvState::WaitFile;
+}
+
+// Step 8.
+RecvState ZReceiver::finish() {
+  ZmSendHeader(link_, ZHeader::withPosition(ZFIN, 0), ZForm::Hex);
+  link_.pauseForAnswer(300);
+  if (link_.readByte(1000) == 'O') link_.readByte(1000);
+  XferReport(control_, XFMSG_SUCCESS);
+  return RecvState::Succeeded;
+}
+
+RecvState ZReceiver::failEnding(bool userAbort) {
+  if (abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) {
+    ZmSendAttention(link_);
+    sendCancelTwice(link_.port());
+  }
+  XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
+  closeFile();
+  return RecvState::Failed;
+}
+
+}  // namespace
+
+uint16_t runZModemReceiver(CommPort* port, const char* directory, XferControl* control) {
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kReceiveBufferSize]);
+  if (!buffer) {
+    XferReport(control, XFMSG_NO_MEMORY);
+    XferSendCancel(port);
+    return 1;
+  }
+  XferSessionParams params;
+  params.usBufferSize = 16384;
+  params.usReadTimeout = 100;
+  params.usTimeoutMode = 6;
+  XferSessionScope session(port, control, params);
+  if (!session.ok()) return 1;
+  XferReport(control, XFMSG_BEGIN_ZMODEM);
+  const ZModemSettings settings = makeZModemSettings(
+      control ? static_cast<const XferZModemOptions*>(control->pProtocolData) : nullptr,
+      queryLineSpeed(port), false);
+  ZReceiver receiver(port, control, directory, buffer.get(), settings);
+  return receiver.run();
+}
+
+}  // namespace kxcomio::zm
