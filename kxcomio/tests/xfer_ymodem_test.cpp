@@ -141,6 +141,54 @@ TEST_F(YModemTest, SenderPutsNameSizeAndTimeInTheHeaderAndShortBlocksAtTheTail)
     EXPECT_EQ(log.last(), XFMSG_SUCCESS);
 }
 
+TEST_F(YModemTest, SenderLimitsRetriesPerBlockNotPerFile)
+{
+    Bytes data = pattern(14 * 1024, 9);
+    writeFile(dir / "long.bin", data);
+    std::string specs = dir / "long.bin";
+    auto result = std::async(std::launch::async, [&] {
+        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
+    });
+    peer.write('C');
+    ASSERT_EQ(readBlock().number, 0);
+    peer.write(ACK);
+    peer.write('C');
+    Bytes got;
+    for (int n = 1; n <= 14; ++n) {
+        SentBlock first = readBlock();
+        peer.write(NAK); // every block once: fourteen retries for the file
+        SentBlock again = readBlock();
+        ASSERT_EQ(again.number, static_cast<uint8_t>(n));
+        EXPECT_EQ(again.data, first.data);
+        got.insert(got.end(), again.data.begin(), again.data.end());
+        peer.write(ACK);
+    }
+    EXPECT_EQ(peer.readByte(), EOT);
+    peer.write(ACK);
+    EXPECT_EQ(got, data);
+    peer.write('C');
+    readBlock();
+    peer.write(ACK);
+    EXPECT_EQ(result.get(), 0);
+
+    // Twelve NAKs for one block end the transfer.
+    log.messages.clear();
+    auto failing = std::async(std::launch::async, [&] {
+        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
+    });
+    peer.write('C');
+    readBlock();
+    for (int i = 0; i < 12; ++i) {
+        peer.write(NAK);
+        if (i < 11) {
+            ASSERT_EQ(readBlock().number, 0);
+        }
+    }
+    EXPECT_EQ(failing.get(), 1);
+    EXPECT_TRUE(log.has(XFMSG_TOO_MANY_RETRIES));
+    peer.drain(300);
+}
+
 TEST_F(YModemTest, SenderWithoutGFlagIgnoresGRequests)
 {
     writeFile(dir / "a.txt", pattern(10));

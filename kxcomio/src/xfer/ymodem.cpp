@@ -90,8 +90,12 @@ struct YSender {
             bool nak = false;
             for (int read = 0; read < kAnswerReads && !nak; ++read) {
                 uint16_t c = XferReadChar(port, kAnswerTimeoutMs);
-                if (c == kACK)
+                if (c == kACK) {
+                    // Retries are limited per block: on a long file a few scattered NAKs
+                    // (a receiver that lost a block now and then) must not end it.
+                    retries = 0;
                     return Outcome::Success;
+                }
                 if (c == kCAN)
                     return endTransfer(XFMSG_REMOTE_CANCEL);
                 if (c == kNAK) {
