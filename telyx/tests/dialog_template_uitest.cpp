@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <kxwinutl/qt/container_widget.h>
+#include <kxwinutl/qt/window_id.h>
 
 using namespace telyx::ui;
 
@@ -34,6 +36,7 @@ constexpr ControlTemplate kControls[] = {
     {203, ControlKind::MultiLineEdit, "", 110, 24, 95, 50, style::kWordWrap | style::kVScroll},
     {204, ControlKind::CheckBox, "Call~back", 140, 4, 60, 8, style::kHidden},
     {205, ControlKind::StaticText, "a & b", 6, 24, 80, 8, style::kCentered},
+    {206, ControlKind::Container, "", 6, 4, 0, 0},
 };
 constexpr DialogTemplate kTemplate{9999, "Template Test", FrameBorder::Dialog, 12, 6, 210, 100, kControls};
 
@@ -102,7 +105,8 @@ TEST(TemplateDialogTest, BuildsEveryControlAtItsTemplatePlace)
         QWidget* widget = dialog.control(row.id);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), units.controlRect(row, 100));
-        EXPECT_EQ(widget->property("kxWindowId").toUInt(), static_cast<uint>(row.id));
+        // The window-helper library finds every control by its id too.
+        EXPECT_EQ(kxwinutl::windowFromId(&dialog, static_cast<uint16_t>(row.id)), widget);
     }
     EXPECT_EQ(dialog.control(4242), nullptr);
     EXPECT_NE(dialog.controlAs<QPushButton>(1), nullptr);
@@ -114,6 +118,8 @@ TEST(TemplateDialogTest, BuildsEveryControlAtItsTemplatePlace)
     EXPECT_TRUE(dialog.controlAs<QLineEdit>(201)->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(dialog.controlAs<QPlainTextEdit>(203)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_TRUE(dialog.controlAs<QCheckBox>(204)->isHidden());
+    // The container is the library's, so the Cn calls take its handle.
+    EXPECT_NE(kxwinutl::containerFromHandle(dialog.control(206)), nullptr);
     // A label without a mnemonic shows '&' as it is.
     EXPECT_EQ(dialog.controlText(205).toStdString(), "a & b");
 }

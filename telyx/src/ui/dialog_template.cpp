@@ -1,7 +1,8 @@
 #include "ui/dialog_template.h"
 
 #include <QFontMetrics>
-#include <QFrame>
+#include <kxwinutl/qt/container_widget.h>
+
 #include <QString>
 #include <cmath>
 
@@ -95,9 +96,7 @@ QWidget* createContainerControl(QWidget* parent)
 {
     if (containerFactory())
         return containerFactory()(parent);
-    auto* placeholder = new QFrame(parent);
-    placeholder->setFrameShape(QFrame::StyledPanel);
-    return placeholder;
+    return new kxwinutl::ContainerWidget(parent);
 }
 
 } // namespace telyx::ui

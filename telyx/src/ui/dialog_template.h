@@ -44,9 +44,8 @@
 //   ListBox        QListWidget; kMultipleSelection allows several selected items.
 //   ComboBox       QComboBox; editable unless kDropDownList.
 //   SpinButton     QSpinBox.
-//   Container      the widget made by the factory set with setContainerFactory (the report
-//                  and macro list install the window-helper library's container); a plain
-//                  framed widget until one is set.
+//   Container      the window-helper library's container (kxwinutl::ContainerWidget), whose
+//                  window handle the Cn calls take; setContainerFactory can replace it.
 //   Bitmap         QLabel showing a picture set later with TemplateDialog::setBitmap.
 // Every control kind also takes kHidden and kDisabled.
 #pragma once
@@ -151,7 +150,7 @@ private:
 // Turns the template mnemonic marker '~' into Qt's '&' (and a literal '&' into "&&").
 QString mnemonicText(const char* templateText);
 
-// Makes the widgets of the Container kind; null restores the plain framed placeholder.
+// Makes the widgets of the Container kind; null restores the library's container.
 using ContainerFactory = std::function<QWidget*(QWidget* parent)>;
 void setContainerFactory(ContainerFactory factory);
 QWidget* createContainerControl(QWidget* parent);

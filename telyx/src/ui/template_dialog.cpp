@@ -1,5 +1,7 @@
 #include "ui/template_dialog.h"
 
+#include <kxwinutl/qt/window_id.h>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,9 +28,6 @@
 namespace telyx::ui {
 
 namespace {
-
-// The dynamic property the window-helper library's id look-ups read (windowFromId).
-constexpr const char* kWindowIdProperty = "kxWindowId";
 
 Qt::Alignment horizontalAlignment(uint32_t styles)
 {
@@ -101,7 +100,7 @@ void TemplateDialog::buildControls()
             widget->setEnabled(false);
         if (row.id != kNoId) {
             widget->setObjectName(QStringLiteral("ctl%1").arg(row.id));
-            widget->setProperty(kWindowIdProperty, QVariant::fromValue<uint>(static_cast<uint16_t>(row.id)));
+            kxwinutl::setWindowId(widget, static_cast<uint16_t>(row.id));
             byId_.insert(row.id, widget);
         }
         widgets.push_back(widget);
