@@ -1,5 +1,6 @@
 #include "xfer/zframe_escthread.h"
 
+#include "kxcomio/buffered.h"
 #include "xfer/zframe_link.h"
 #include "xfer/zframe_subpacket.h"
 
@@ -16,9 +17,8 @@ bool ZEscapeThread::start() {
   return true;
 }
 
-void ZEscapeThread::go(size_t length, bool escapeAll) {
-  length_ = length;
-  escapeAll_ = escapeAll;
+void ZEscapeThread::go(const ZEscapeJob& job) {
+  job_ = job;
   goSignal_.fetch_add(1, std::memory_order_release);
   goSignal_.notify_one();
 }
@@ -32,6 +32,7 @@ void ZEscapeThread::waitDone() {
 
 void ZEscapeThread::stop() {
   if (!thread_.joinable()) return;
+  waitDone();
   stopFlag_ = true;
   goSignal_.fetch_add(1, std::memory_order_release);
   goSignal_.notify_one();
@@ -48,10 +49,11 @@ void ZEscapeThread::run() {
     }
     seen = signal;
     if (!stopFlag_) {
-      ZEscaper esc(escapeAll_);
-      uint8_t* escaped = buffer_ + escapedOffset_;
-      size_t n = escapeSubpacketBody({buffer_, length_}, esc, escaped);
-      queueOutput(port_, {escaped, n});
+      ZEscaper esc(job_.escapeAll);
+      size_t n = escapeSubpacketBody({job_.data, job_.length}, esc, escaped_);
+      for (uint8_t b : job_.trailer.span()) escaped_[n++] = b;
+      queueOutput(port_, {escaped_, n});
+      if (job_.flush) CommFlushOutBuff(port_);
     }
     doneSignal_.store(seen, std::memory_order_release);
     doneSignal_.notify_all();

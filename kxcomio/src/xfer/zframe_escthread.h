@@ -1,9 +1,11 @@
-// The sender's escaping thread: escapes the data of one subpacket from the start of the
-// engine's buffer into its second half and appends it to the port's output area, while the
-// sender's own thread computes the check value (at low line speeds) or waits.
+// The sender's escaping thread: escapes the data of one subpacket into the second half of the
+// engine's buffer and appends it to the port's output area, while the sender's own thread
+// computes the check value (at low line speeds) or reads the next block of the file.
 //
 // Hand-over: go() publishes a new request number, the thread works on the newest request and
 // publishes it as done; a request given while the thread is busy is therefore never lost.
+// A request may carry the subpacket's trailer (frame end, check value, XON) and ask for the
+// output to be sent, so that the sender need not wait for the thread before it goes on.
 #pragma once
 
 #include <atomic>
@@ -12,20 +14,28 @@
 #include <thread>
 
 #include "kxcomio/xfer.h"
+#include "xfer/zframe_header.h"
 
 namespace kxcomio::zm {
 
+struct ZEscapeJob {
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+  bool escapeAll = false;
+  ZHeaderBytes trailer;  // appended after the body and its ZDLE (may be empty)
+  bool flush = false;    // send the output area afterwards
+};
+
 class ZEscapeThread {
  public:
-  ZEscapeThread(CommPort* port, uint8_t* buffer, size_t escapedOffset)
-      : port_(port), buffer_(buffer), escapedOffset_(escapedOffset) {}
+  ZEscapeThread(CommPort* port, uint8_t* escaped) : port_(port), escaped_(escaped) {}
   ~ZEscapeThread() { stop(); }
   ZEscapeThread(const ZEscapeThread&) = delete;
   ZEscapeThread& operator=(const ZEscapeThread&) = delete;
 
   bool start();
-  // Gives the go signal for the first length bytes of the buffer.
-  void go(size_t length, bool escapeAll);
+  // Gives the go signal for a job; the previous one must be done (waitDone()).
+  void go(const ZEscapeJob& job);
   // Waits for the done signal of the last go.
   void waitDone();
   // Sets the stop flag, gives the go signal and waits for the thread to end.
@@ -35,14 +45,12 @@ class ZEscapeThread {
   void run();
 
   CommPort* port_;
-  uint8_t* buffer_;
-  size_t escapedOffset_;
+  uint8_t* escaped_;
   std::thread thread_;
   std::atomic<uint32_t> goSignal_{0};
   std::atomic<uint32_t> doneSignal_{0};
   std::atomic<bool> stopFlag_{false};
-  size_t length_ = 0;
-  bool escapeAll_ = false;
+  ZEscapeJob job_;
 };
 
 }  // namespace kxcomio::zm

@@ -77,18 +77,35 @@ void ZModemLink::purgeInput(bool hold) {
 
 void ZModemLink::releaseInput() { CommReleaseInBuf(port_); }
 
-void ZModemLink::queue(std::span<const uint8_t> bytes) { queueOutput(port_, bytes); }
+void ZModemLink::settle() {
+  if (escapeThread_) escapeThread_->waitDone();
+}
 
-void ZModemLink::flush() { CommFlushOutBuff(port_); }
+bool ZModemLink::ownsData(const uint8_t* p) const {
+  return p >= data_ && p < data_ + kEscapedOffset;
+}
 
-void ZModemLink::purgeOutput() { CommPurgeOutBuff(port_); }
+void ZModemLink::queue(std::span<const uint8_t> bytes) {
+  settle();
+  queueOutput(port_, bytes);
+}
+
+void ZModemLink::flush() {
+  settle();
+  CommFlushOutBuff(port_);
+}
+
+void ZModemLink::purgeOutput() {
+  settle();
+  CommPurgeOutBuff(port_);
+}
 
 void ZModemLink::pause(uint32_t ms) { XferSleep(ms); }
 
 void ZModemLink::pauseForAnswer(uint32_t ms) { fillInput(ms); }
 
 bool ZModemLink::startEscapeThread() {
-  if (!escapeThread_) escapeThread_ = std::make_unique<ZEscapeThread>(port_, data_, kEscapedOffset);
+  if (!escapeThread_) escapeThread_ = std::make_unique<ZEscapeThread>(port_, data_ + kEscapedOffset);
   return escapeThread_->start();
 }
 
@@ -140,26 +157,45 @@ ZReceivedHeader ZmReceiveHeader(ZModemLink& link, bool scan) {
   return got;
 }
 
+// Above 2400 bps the check value is known before the escaping starts, so the thread also
+// puts the trailer out and the sender goes on (reading the next block) while it works; the
+// next use of the output waits for it. At 2400 bps and below the check value is computed
+// while the thread escapes.
 void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t frameEnd,
                 bool crc32) {
-  const bool slowLine = link.lineSpeed() <= 2400;
-  const bool threaded = link.escapeThread_ && data == link.dataBuffer();
-  uint32_t check = 0;
-  if (!slowLine || !threaded) check = subpacketCheck({data, length}, frameEnd, crc32);
-  if (threaded) {
-    link.escapeThread_->go(length, link.escapeAll());
-    if (slowLine) check = subpacketCheck({data, length}, frameEnd, crc32);
-    link.escapeThread_->waitDone();
-  } else {
-    std::unique_ptr<uint8_t[]> escaped(new uint8_t[2 * length + 1]);
-    ZEscaper esc(link.escapeAll());
-    link.queue({escaped.get(), escapeSubpacketBody({data, length}, esc, escaped.get())});
-  }
-  link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
   // A ZCRCG subpacket asks for no answer: it stays in the output area, which goes out when
   // it fills or with the next subpacket or header that ends a frame. Fewer, larger writes
   // keep fast links busy; the receiver sees no difference.
-  if (frameEnd != ZCRCG) link.flush();
+  const bool flush = frameEnd != ZCRCG;
+  const bool threaded = link.escapeThread_ && link.ownsData(data);
+  if (!threaded) {
+    link.settle();
+    const uint32_t check = subpacketCheck({data, length}, frameEnd, crc32);
+    std::unique_ptr<uint8_t[]> escaped(new uint8_t[2 * length + 1]);
+    ZEscaper esc(link.escapeAll());
+    link.queue({escaped.get(), escapeSubpacketBody({data, length}, esc, escaped.get())});
+    link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
+    if (flush) link.flush();
+    return;
+  }
+  ZEscapeJob job;
+  job.data = data;
+  job.length = length;
+  job.escapeAll = link.escapeAll();
+  if (link.lineSpeed() > 2400) {
+    const uint32_t check = subpacketCheck({data, length}, frameEnd, crc32);
+    job.trailer = encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_);
+    job.flush = flush;
+    link.escapeThread_->waitDone();
+    link.escapeThread_->go(job);
+    return;
+  }
+  link.escapeThread_->waitDone();
+  link.escapeThread_->go(job);
+  const uint32_t check = subpacketCheck({data, length}, frameEnd, crc32);
+  link.escapeThread_->waitDone();
+  link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
+  if (flush) link.flush();
 }
 
 ZReceivedData ZmReceiveData(ZModemLink& link, bool crc32) {
@@ -206,12 +242,14 @@ static void sendAttentionString(ZModemLink& link) {
 }
 
 void ZmSendAttention(ZModemLink& link) {
+  link.settle();
   link.purgeInput();
   link.purgeOutput();
   sendAttentionString(link);
 }
 
 void ZmAnswer(ZModemLink& link, const ZHeader& h) {
+  link.settle();
   link.purgeInput(true);
   link.purgeOutput();
   sendAttentionString(link);

@@ -86,6 +86,10 @@ class ZModemLink {
   // ---- escaping thread (sender) ----
   bool startEscapeThread();
   void stopEscapeThread();
+  // Waits until the escaping thread has put out everything it was given.
+  void settle();
+  // Whether p lies in the data half of the engine's buffer (the thread's source).
+  bool ownsData(const uint8_t* p) const;
 
   // Sends what the output area holds; pauses for the remote's answer when the link pauses
   // after headers and the header was not ZDATA.

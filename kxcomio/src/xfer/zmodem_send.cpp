@@ -101,7 +101,8 @@ class ZSender {
   void sendHeader(const ZHeader& h);
   void sendNak();
   bool abortRequested();
-  size_t composeFileInfo();
+  uint8_t* nextBlock();
+  size_t composeFileInfo(uint8_t* into);
 
   XferControl* control_;
   uint16_t options_;
@@ -128,6 +129,7 @@ class ZSender {
   int tries_ = 0;
   int cans_ = 0;
   uint32_t abortCode_ = 0;
+  int half_ = 0;
 };
 
 uint16_t ZSender::run() {
@@ -274,8 +276,16 @@ void ZSender::sendNak() {
     ZmSendHeader(link_, nak, ZForm::Hex);
 }
 
+// The data half of the buffer alternates between two blocks, so that the next block can be
+// read while the escaping thread still works on the previous one.
+uint8_t* ZSender::nextBlock() {
+  uint8_t* block = buffer_ + half_ * kMaxSubpacket;
+  half_ ^= 1;
+  return block;
+}
+
 // The ZFILE subpacket: name, zero byte, information text, optionally what remains.
-size_t ZSender::composeFileInfo() {
+size_t ZSender::composeFileInfo(uint8_t* into) {
   std::string text = XferSendName(entry_->pszName, options_ & XFZ_NODIRS);
   text.push_back('\0');
   if (entry_->pszInfo) text += entry_->pszInfo;
@@ -286,7 +296,7 @@ size_t ZSender::composeFileInfo() {
     text += more;
   }
   const size_t n = std::min(text.size(), size_t(kMaxSubpacket));
-  std::memcpy(buffer_, text.data(), n);
+  std::memcpy(into, text.data(), n);
   return n;
 }
 
@@ -294,7 +304,8 @@ size_t ZSender::composeFileInfo() {
 SendState ZSender::sendFile() {
   XferReport(control_, XFMSG_TX_FILE_ENTRY, entry_);
   sendHeader(ZHeader::withFlags(ZFILE, ZCBIN));
-  ZmSendData(link_, buffer_, composeFileInfo(), ZCRCW, caps_.crc32);
+  uint8_t* block = nextBlock();
+  ZmSendData(link_, block, composeFileInfo(block), ZCRCW, caps_.crc32);
   link_.pauseForAnswer(300);
   return SendState::WaitAnswer;
 }
@@ -325,6 +336,7 @@ SendState ZSender::waitAnswer() {
       return SendState::NextFile;
     case ZCRC: {
       uint32_t reg = 0xFFFFFFFFu;
+      link_.settle();
       for (;;) {
         long long n = file_.read({buffer_, ZModemLink::kEscapedOffset});
         if (n <= 0) break;
@@ -354,11 +366,12 @@ SendState ZSender::data() {
     blockSize_ = std::min<uint16_t>(settings_.maxBlockSize, uint16_t(blockSize_ * 2));
     sinceSizeChange_ = 0;
   }
-  const long long n = file_.read({buffer_, blockSize_});
+  uint8_t* block = nextBlock();
+  const long long n = file_.read({block, blockSize_});
   if (n < 0) return SendState::ReadError;
   if (n == blockSize_) {
     const bool stream = caps_.overlapped && caps_.bufferSize == 0 && !forceZcrcw_;
-    ZmSendData(link_, buffer_, size_t(n), stream ? ZCRCG : ZCRCW, caps_.crc32);
+    ZmSendData(link_, block, size_t(n), stream ? ZCRCG : ZCRCW, caps_.crc32);
     forceZcrcw_ = false;
     position_ += uint32_t(n);
     ++sinceSizeChange_;
@@ -366,7 +379,7 @@ SendState ZSender::data() {
     if (auto next = listen(!stream)) return *next;
     return SendState::Data;
   }
-  ZmSendData(link_, buffer_, size_t(n), ZCRCE, caps_.crc32);
+  ZmSendData(link_, block, size_t(n), ZCRCE, caps_.crc32);
   if (n > 0) {
     position_ += uint32_t(n);
     XferReportLong(control_, XFMSG_TX_BYTES, position_);
