@@ -6,7 +6,8 @@
 set -u
 DIR=$(mktemp -d /tmp/kxfer-bench-XXXXXX)
 PTY=$DIR/port
-socat -b 65536 FD:0!!FD:1 PTY,raw,echo=0,link="$PTY" &
+# A background command of a script reads /dev/null unless told otherwise: keep stdin.
+socat -b 65536 STDIO PTY,raw,echo=0,link="$PTY" <&0 &
 RELAY=$!
 for i in $(seq 500); do [ -e "$PTY" ] && break; sleep 0.01; done
 ARGS=()

@@ -303,6 +303,39 @@ TEST_F(YModemTest, HeaderRepeatedBeforeTheFirstDataBlockIsAnsweredAgain)
     EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), XFMSG_RX_FILE_INFO), 1);
 }
 
+TEST_F(YModemTest, ReceiverTakesBlockNumberZeroAfter65536BlocksAsData)
+{
+    // Regression: a 16-bit block count came back to 0 on the 65536th data block of a file
+    // (64 MiB in 1K blocks) and took that block for a new header.
+    constexpr uint32_t kBlocks = 65536 + 2;
+    auto result = receive(false, dir.path());
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(headerBlock("big.bin", std::to_string(kBlocks * 128) + " 0"));
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes data(128);
+    for (uint32_t n = 1; n <= kBlocks; ++n) {
+        std::fill(data.begin(), data.end(), static_cast<uint8_t>(n >> 8));
+        peer.write(block(static_cast<uint8_t>(n), data));
+        ASSERT_EQ(peer.readByte(), ACK) << "block " << n;
+    }
+    peer.write(EOT);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(fs::file_size(dir / "big.bin"), kBlocks * 128u);
+    Bytes tail = readFile(dir / "big.bin");
+    EXPECT_EQ(tail[65536u * 128 - 1], static_cast<uint8_t>(65536 >> 8));
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no file named after a data block";
+}
+
 TEST_F(YModemTest, GModeNeverAcknowledgesBlocksAndCancelsAtTheFirstBadOne)
 {
     auto result = receive(true, dir.path());

@@ -226,7 +226,10 @@ struct YReceiver {
     uint64_t announcedSize = 0;
     uint64_t announcedTime = 0;
     uint16_t header = 0; // header character in hand
-    uint16_t expected = 0;
+    // Counts every block of the file, header included: on the wire only its low 8 bits
+    // travel, and a long file has more than 65535 blocks, so a 16-bit count would come back
+    // to 0 and mistake a data block for the header.
+    uint32_t expected = 0;
     bool batchDone = false;
 
     uint8_t request() const { return gMode ? kGRequest : kCrcRequest; }
@@ -358,7 +361,7 @@ struct YReceiver {
         uint16_t size = c == kSOH ? kSmallBlock : c == kSTX ? kLargeBlock : 0;
         if (size == 0)
             return failedCheck(XFMSG_INVALID_SOH);
-        XferReportWord(control, XFMSG_RX_BLOCK, expected);
+        XferReportWord(control, XFMSG_RX_BLOCK, static_cast<uint16_t>(expected));
         uint16_t wanted = static_cast<uint16_t>(size + 4);
         if (XferReadBlock(port, frame.data(), wanted, 1000) < wanted)
             return Attempt::TimedOut;
