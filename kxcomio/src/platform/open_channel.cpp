@@ -71,13 +71,6 @@ int connectUnixSocket(const std::string &path, int &fd)
     return EPROTOTYPE;
 }
 
-int finish(int fd, ChannelPtr made, ChannelPtr &channel)
-{
-    (void)fd;
-    channel = std::move(made);
-    return 0;
-}
-
 int openSocket(const std::string &path, ChannelPtr &channel)
 {
     int fd = -1;
@@ -88,7 +81,8 @@ int openSocket(const std::string &path, ChannelPtr &channel)
     int type = SOCK_STREAM;
     socklen_t length = sizeof type;
     ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length);
-    return finish(fd, makePipeChannel(fd, type == SOCK_SEQPACKET), channel);
+    channel = makePipeChannel(fd, type == SOCK_SEQPACKET);
+    return 0;
 }
 
 int openDescriptor(const std::string &path, bool shared, int &fd)
@@ -111,8 +105,10 @@ int openCharacterDevice(const std::string &path, bool shared, ChannelPtr &channe
     int fd = -1;
     if (const int error = openDescriptor(path, shared, fd))
         return error;
-    if (!::isatty(fd))
-        return finish(fd, std::make_shared<PlainDeviceChannel>(fd), channel);
+    if (!::isatty(fd)) {
+        channel = std::make_shared<PlainDeviceChannel>(fd);
+        return 0;
+    }
     if (!shared)
         ::ioctl(fd, TIOCEXCL); // also keeps out programs that do not use flock
     int error = 0;
@@ -121,7 +117,8 @@ int openCharacterDevice(const std::string &path, bool shared, ChannelPtr &channe
         ::close(fd);
         return error;
     }
-    return finish(fd, tty, channel);
+    channel = tty;
+    return 0;
 }
 
 int openFifo(const std::string &path, bool shared, ChannelPtr &channel)
@@ -129,7 +126,8 @@ int openFifo(const std::string &path, bool shared, ChannelPtr &channel)
     int fd = -1;
     if (const int error = openDescriptor(path, shared, fd))
         return error;
-    return finish(fd, makePipeChannel(fd, false), channel);
+    channel = makePipeChannel(fd, false);
+    return 0;
 }
 
 } // namespace
