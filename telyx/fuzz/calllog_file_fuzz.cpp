@@ -1,11 +1,11 @@
 // A whole log file of any bytes: loading never fails on it, and a rewrite loses nothing that
-// was read: loading the rewritten file gives the same calls and the same kept lines.
+// was read: loading the rewritten file gives the same calls (less the line breaks a number or
+// name may not hold and the line ends a note may not end with) and the same kept lines.
 #include "core/calllog.h"
 
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -19,6 +19,23 @@ QString scratchFile()
     return path;
 }
 
+// A number or name as a rewrite gives it back: line breaks become blanks.
+std::string asWritten(const char* text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+
+std::string withoutLineEnds(std::string text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
 bool sameRecords(const CallLogData& a, const CallLogData& b)
 {
     if (a.records.size() != b.records.size())
@@ -28,8 +45,8 @@ bool sameRecords(const CallLogData& a, const CallLogData& b)
         const CallRecord& y = b.records[i];
         if (std::memcmp(&x.date, &y.date, sizeof x.date) != 0 || x.timeStart.hours != y.timeStart.hours
             || x.timeStart.minutes != y.timeStart.minutes || x.timeEnd.seconds != y.timeEnd.seconds
-            || x.fNoCallback != y.fNoCallback || std::strcmp(x.pszNumber, y.pszNumber) != 0
-            || std::strcmp(x.pszName, y.pszName) != 0)
+            || x.fNoCallback != y.fNoCallback || asWritten(x.pszNumber) != y.pszNumber
+            || asWritten(x.pszName) != y.pszName || withoutLineEnds(x.pszNote) != y.pszNote)
             return false;
     }
     return true;

@@ -302,6 +302,7 @@ TEST(CallLineTest, ReadsOnlyLinesInTheWritersForm)
         {"199603-5" + S + "095930" + S + "100010" + S + " " + S + S + S, false},         // sign in the day
         {"19960305" + S + "0 5930" + S + "100010" + S + " " + S + S + S, false},         // blank after a digit
         {"    0305" + S + "095930" + S + "100010" + S + " " + S + S + S, false},         // no digit in the year
+        {"19960305" + S + "095930" + S + "100010" + S + " " + S + "1" + S + std::string("a\0b", 3) + S, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -109,7 +109,8 @@ std::string FormatCallLine(const CDATE& date, const CTIME& start, const CTIME& e
 
 std::optional<ParsedCallLine> ParseCallLine(std::string_view line)
 {
-    if (line.size() < kFixedFieldsLength)
+    // Texts end at a zero byte in memory, so a line holding one could not be written back whole.
+    if (line.size() < kFixedFieldsLength || line.find('\0') != std::string_view::npos)
         return std::nullopt;
     for (const size_t at : {8u, 15u, 22u, 24u})
         if (line[at] != kFieldSeparator)

@@ -43,7 +43,7 @@ struct ParsedCallLine {
 // Reads a line without its line end. Lines that are not calls give nothing: shorter than 25
 // characters, without the separators at offsets 8, 15, 22 and 24 or the two after offset 25,
 // or with a date or time field that is not a number in the form the writer gives it (digits,
-// blanks before them).
+// blanks before them), or holding a zero byte.
 std::optional<ParsedCallLine> ParseCallLine(std::string_view line);
 
 } // namespace telyx
