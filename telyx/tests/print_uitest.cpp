@@ -104,7 +104,7 @@ TEST_F(PrintTest, PdfShowsHeaderPageNumbersAndBreaksBeforeACallThatWouldNotFit)
     EXPECT_TRUE(pageTexts[0].trimmed().startsWith("KRDX Report - 1-5-1997 14:07")) << pageTexts[0].toStdString();
     EXPECT_TRUE(pageTexts[0].contains(QRegularExpression("KRDX Report - 1-5-1997 14:07 +Page 1")));
     EXPECT_TRUE(pageTexts[0].contains("- Inbound: Caller0 555-1234"));
-    EXPECT_TRUE(pageTexts[0].contains("1-02-1997 Start: 08:00:05  End: 08:10:00"));
+    EXPECT_TRUE(pageTexts[0].contains(QRegularExpression("1-02-1997 Start: 08:00:05 +End: 08:10:00")));
     EXPECT_FALSE(pageTexts[0].contains("Talker"));
     EXPECT_TRUE(pageTexts[1].contains(QRegularExpression("KRDX Report - 1-5-1997 14:07 +Page 2")));
     EXPECT_TRUE(pageTexts[1].contains("- Inbound: Talker 555-1234"));

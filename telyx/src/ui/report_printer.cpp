@@ -77,6 +77,8 @@ int PrintCalls(QPrinter& printer, std::span<const CallRecord* const> calls, cons
     if (!painter.begin(&printer))
         return 0;
     QFont regular(fontFace);
+    // The report is laid out in columns: a face that is not installed falls back to a fixed-pitch one.
+    regular.setStyleHint(QFont::TypeWriter);
     regular.setPointSize(fontPoints);
     QFont bold = regular;
     bold.setBold(true);
