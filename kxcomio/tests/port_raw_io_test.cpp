@@ -59,6 +59,17 @@ TEST_F(RawIo, WaitsForInputAndReadsItWithoutTouchingTheRecord)
     EXPECT_EQ(port->fNoData, 1);
 }
 
+TEST_F(RawIo, WriteIsThePortsOwnWrite)
+{
+    port->fTelnet = 1;
+    const uint8_t data[] = {'o', 255, 'k'};
+    const auto r = kxcomio::portio::write(*port, data);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.taken, 4);
+    EXPECT_EQ(port->fNoData, 0);
+    EXPECT_EQ(porttest::readCount(pty.master(), 4), (Bytes{'o', 255, 255, 'k'}));
+}
+
 TEST_F(RawIo, WakeSignalEndsTheWait)
 {
     std::thread waker([&] {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "kxcomio/port.h"
 #include "port/port_record.h"
 #include "port/telnet_doubling.h"
 #include "socket/socket_service.h"
@@ -55,6 +56,14 @@ ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept
     }
     if (result.got != 0 && port.fTelnet != 0)
         result.got = static_cast<uint16_t>(port::undoDoubling(into.data(), result.got));
+    return result;
+}
+
+WriteResult write(CommPort &port, std::span<const uint8_t> data) noexcept
+{
+    WriteResult result;
+    const uint16_t length = static_cast<uint16_t>(std::min<size_t>(data.size(), 0xFFFF));
+    result.status = CommWriteStr(&port, data.data(), length, &result.taken);
     return result;
 }
 

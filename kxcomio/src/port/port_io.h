@@ -1,6 +1,6 @@
 // Raw port I/O for the buffered input handler, whose thread reads a port while the
-// application may use the same port on its own thread. None of these calls writes to the
-// CommPort record (so nothing sticks in usError or fNoData from the background thread), none
+// application may use the same port on its own thread. Except `write`, which belongs to the
+// application's side, none of these calls writes to the CommPort record (so nothing sticks in usError or fNoData from the background thread), none
 // of them waits except waitForInput, and all are safe to call on a thread other than the
 // application's. A port without a way to wait on (the null port, a socket whose service gives
 // no descriptor) answers -1 from inputDescriptor, and waitForInput then simply sleeps.
@@ -28,6 +28,16 @@ struct ReadResult {
 // Reads what is waiting, at most into.size() (capped at 65535) bytes, never waiting; in
 // Telnet mode (port.fTelnet) doubled 255s are undone in place as CommReadStr does.
 ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept;
+
+struct WriteResult {
+    uint16_t taken = 0;  // bytes the port took (doubled 255s included in Telnet mode)
+    uint16_t status = 0; // 0 or the code of the failed write
+};
+
+// The application side's write (for flushing a handler's output area): exactly CommWriteStr,
+// with the port's write time-out, Telnet doubling, and usError and fNoData set as it sets
+// them. At most 65535 bytes per call.
+WriteResult write(CommPort &port, std::span<const uint8_t> data) noexcept;
 
 enum class WaitResult { Input, Woken, TimedOut };
 
