@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <pty.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <termios.h>
 #include <thread>
@@ -89,17 +90,42 @@ std::vector<std::uint8_t> pattern()
     return data;
 }
 
-double megabytesPerSecond(std::size_t bytes, Clock::duration took)
+// Wall-clock throughput, and the CPU time the whole process (writer included) spent per
+// 100 MB: the second is what the handler costs and suffers little from a busy machine.
+struct Run {
+    double megabytesPerSecond = 0;
+    double cpuSecondsPer100MB = 0;
+};
+
+double processCpuSeconds()
 {
-    return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(took).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+class Stopwatch {
+public:
+    Run finish(std::size_t bytes) const
+    {
+        const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+        const double cpu = processCpuSeconds() - cpuStart_;
+        const double megabytes = static_cast<double>(bytes) / 1e6;
+        return {megabytes / wall, cpu * 100.0 / megabytes};
+    }
+
+private:
+    Clock::time_point start_ = Clock::now();
+    double cpuStart_ = processCpuSeconds();
+};
+
 // (a) A writer thread on the master side, a plain read loop on the slave side.
-double rawThroughput(std::size_t total)
+Run rawThroughput(std::size_t total)
 {
     Pty pty;
     const auto data = pattern();
-    const auto start = Clock::now();
+    const Stopwatch watch;
     std::thread writer([&] { writeAll(pty.master, data, total); });
     std::vector<std::uint8_t> buffer(65536);
     std::size_t got = 0;
@@ -109,22 +135,22 @@ double rawThroughput(std::size_t total)
             throw std::runtime_error("read failed");
         got += static_cast<std::size_t>(n);
     }
-    const auto took = Clock::now() - start;
+    const Run run = watch.finish(total);
     writer.join();
-    return megabytesPerSecond(total, took);
+    return run;
 }
 
 enum class Reader { String, OneStep };
 
 // (b) The same writer; the handler reads the slave side and the application takes the bytes
 // with CommReadBuffString (or the one-step internal read) in 4096-byte requests.
-double handlerThroughput(std::size_t total, std::uint16_t ringSize, Reader reader)
+Run handlerThroughput(std::size_t total, std::uint16_t ringSize, Reader reader)
 {
     Pty pty;
     CommPort& port = openSlave(pty);
     startHandler(port, ringSize);
     const auto data = pattern();
-    const auto start = Clock::now();
+    const Stopwatch watch;
     std::thread writer([&] { writeAll(pty.master, data, total); });
     std::vector<std::uint8_t> buffer(4096);
     std::size_t got = 0;
@@ -142,11 +168,11 @@ double handlerThroughput(std::size_t total, std::uint16_t ringSize, Reader reade
             got += n;
         }
     }
-    const auto took = Clock::now() - start;
+    const Run run = watch.finish(total);
     writer.join();
     CommKillBuffHandler(&port, nullptr, nullptr);
     CommClose(&port);
-    return megabytesPerSecond(total, took);
+    return run;
 }
 
 struct Latency {
@@ -193,12 +219,42 @@ Latency roundTrip(int rounds)
 }
 
 
-// The machine is shared, so each throughput is measured several times, interleaved, and the
-// best run of each is reported (the least disturbed one).
-struct Best {
-    double value = 0;
-    void add(double v) { value = std::max(value, v); }
+// The machine is shared, so each throughput is measured several times, interleaved; the
+// best run (the least disturbed one) and the median are reported.
+class Runs {
+public:
+    void add(const Run& run) { runs_.push_back(run); }
+    double best() const
+    {
+        double b = 0;
+        for (const Run& r : runs_)
+            b = std::max(b, r.megabytesPerSecond);
+        return b;
+    }
+    double median() const { return middle(&Run::megabytesPerSecond); }
+    double cpu() const { return middle(&Run::cpuSecondsPer100MB); }
+
+private:
+    double middle(double Run::*field) const
+    {
+        std::vector<double> values;
+        for (const Run& r : runs_)
+            values.push_back(r.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    std::vector<Run> runs_;
 };
+
+void report(const char* name, const Runs& runs, const Runs* raw)
+{
+    std::printf("%-40s best %7.1f MB/s  median %7.1f MB/s  cpu %5.2f s/100MB", name, runs.best(),
+                runs.median(), runs.cpu());
+    if (raw != nullptr)
+        std::printf("  (best %5.1f%%, median %5.1f%% of raw)", 100.0 * runs.best() / raw->best(),
+                    100.0 * runs.median() / raw->median());
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -206,15 +262,15 @@ int main(int argc, char** argv)
 {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 32;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5000;
-    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
     const std::size_t total = megabytes * 1000 * 1000;
     constexpr std::uint16_t kRings[] = {10240, 65535};
     try {
-        std::printf("buffered handler benchmark: %zu MB per throughput run, best of %d; %d round trips\n",
+        std::printf("buffered handler benchmark: %zu MB per throughput run, %d runs each; %d round trips\n",
                     megabytes, repeats, rounds);
-        Best raw;
-        Best viaString[2];
-        Best viaOneStep[2];
+        Runs raw;
+        Runs viaString[2];
+        Runs viaOneStep[2];
         for (int r = 0; r < repeats; ++r) {
             raw.add(rawThroughput(total));
             for (int i = 0; i < 2; ++i) {
@@ -222,12 +278,13 @@ int main(int argc, char** argv)
                 viaOneStep[i].add(handlerThroughput(total, kRings[i], Reader::OneStep));
             }
         }
-        std::printf("(a) raw pty read/write loop              %8.1f MB/s\n", raw.value);
+        report("(a) raw pty read/write loop", raw, nullptr);
         for (int i = 0; i < 2; ++i) {
-            std::printf("(b) CommReadBuffString, ring %5u        %8.1f MB/s  (%5.1f%% of raw)\n",
-                        kRings[i], viaString[i].value, 100.0 * viaString[i].value / raw.value);
-            std::printf("    one-step internal read, ring %5u   %8.1f MB/s  (%5.1f%% of raw)\n",
-                        kRings[i], viaOneStep[i].value, 100.0 * viaOneStep[i].value / raw.value);
+            char name[64];
+            std::snprintf(name, sizeof name, "(b) CommReadBuffString, ring %u", kRings[i]);
+            report(name, viaString[i], &raw);
+            std::snprintf(name, sizeof name, "    one-step internal read, ring %u", kRings[i]);
+            report(name, viaOneStep[i], &raw);
         }
         const Latency latency = roundTrip(rounds);
         std::printf("(c) one-byte round trip via 2 handlers: median %.1f us, p99 %.1f us\n",

@@ -103,20 +103,17 @@ BuffHandler::NextWait BuffHandler::cycleLocked(bool inputReported)
     return {kCycleMs, readSomething || !inputReported};
 }
 
-// Reads straight into the ring: at most what is waiting and what fits contiguously at the
-// write position, so input that wraps around the end takes a second step. The caller brings
-// the data event up to date (a reader that takes the bytes at once leaves it alone).
+// Reads straight into the ring: at most what is waiting (the port's read never waits) and
+// what fits contiguously at the write position, so input that wraps around the end takes a
+// second step. The caller brings the data event up to date (a reader that takes the bytes at
+// once leaves it alone). False when nothing could be read.
 bool BuffHandler::storeWaitingInput()
 {
-    const std::size_t waiting = kxcomio::handlerport::bytesWaiting(port_);
-    if (waiting == 0)
-        return false;
     const auto window = ring_.writeWindow();
-    const std::size_t n = std::min(waiting, window.size());
-    if (n == 0)
+    if (window.empty())
         return false;
-    const auto result = kxcomio::handlerport::readInto(port_, window.first(n));
-    if (result.status != 0)
+    const auto result = kxcomio::handlerport::readInto(port_, window);
+    if (result.status != 0 || result.got == 0)
         return false;
     ring_.commitWrite(result.got);
     return true;

@@ -29,11 +29,6 @@ int inputDescriptor(const CommPort& port) noexcept
     return portio::inputDescriptor(port);
 }
 
-std::size_t bytesWaiting(const CommPort& port) noexcept
-{
-    return portio::bytesWaiting(port);
-}
-
 ReadResult readInto(const CommPort& port, std::span<std::uint8_t> into) noexcept
 {
     const portio::ReadResult result = portio::readWaiting(port, into);

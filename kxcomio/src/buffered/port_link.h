@@ -1,7 +1,7 @@
 // What the buffered handler needs of the port layer. The handler thread reads the port while
-// the application may write to it on another thread, so the thread's side (descriptor, bytes
-// waiting, read) never writes to the port record: an error of a background read is not
-// reported (the bytes are simply not stored), and so it can never stick in usError either.
+// the application may write to it on another thread, so the reading side (descriptor, read)
+// never writes to the port record: an error of a background read is not reported (the bytes
+// are simply not stored), and so it can never stick in usError either.
 #pragma once
 
 #include "buffered/output_area.h"
@@ -16,14 +16,11 @@ namespace kxcomio::handlerport {
 // The descriptor to wait on for input, or -1 when the port has none (the null port).
 int inputDescriptor(const CommPort& port) noexcept;
 
-// Bytes waiting to be read (0 when none or when the question cannot be answered).
-std::size_t bytesWaiting(const CommPort& port) noexcept;
-
 struct ReadResult {
     std::size_t got = 0;
     std::uint16_t status = 0;
 };
-// Reads up to into.size() bytes that are waiting, without blocking; in Telnet mode doubled
+// Reads what is waiting, at most into.size() bytes, never waiting; in Telnet mode doubled
 // 255s are undone in place, so got may be less than what came off the wire.
 // Errors of the read are returned, not recorded in the port.
 ReadResult readInto(const CommPort& port, std::span<std::uint8_t> into) noexcept;
