@@ -4,7 +4,12 @@
  * - CommInitBuffHandler starts one background thread per port that keeps moving whatever
  *   input the port has into an input ring; the application then reads single bytes and
  *   strings with a millisecond time-out, puts bytes back, looks at or discards what is
- *   pending. The thread only reads: output goes out on the application's thread.
+ *   pending. The thread waits for input rather than polling on a timer, and a read call that
+ *   waits also takes arriving input into the ring itself; every read of the port happens
+ *   under the handler's lock, so input keeps its order. Output goes out on the application's
+ *   thread.
+ * - Set fTelnet before starting the handler (or while the port is quiet): the handler reads
+ *   it whenever input comes.
  * - A port has at most one handler (pBuffHandler); stop it with CommKillBuffHandler before
  *   CommClose. While it runs, the application reads through these calls, never with
  *   CommReadChar/CommReadStr, and may write to the port from its own thread.
