@@ -1,9 +1,12 @@
 // The one place where the main window's buttons meet the windows behind them, and where the
 // program's start and exit hooks are chosen. Buttons not connected here do nothing yet:
-// Incoming (call entry window), Outbound (dialer, then the call entry window), Report (log
-// report window) and Settings (settings dialog); the macro list is not read or written yet.
+// Incoming (call entry window) and Report (log report window); the macro list is not read or
+// written yet.
 #include "ui/app_hooks.h"
+#include "ui/callentry_dialog.h"
+#include "ui/dialer_dialog.h"
 #include "ui/main_dialog.h"
+#include "ui/settings_dialog.h"
 
 namespace telyx::ui {
 
@@ -14,7 +17,16 @@ AppHooks ProgramHooks()
 
 void WireMainCommands(MainDialog& dialog)
 {
-    (void)dialog;
+    // Outbound: the dialer, then the call entry window for the number it dialled, if any.
+    dialog.setCommandHandler(MainDialog::kIdOutbound, [](MainDialog& main) {
+        QString number;
+        if (RunDialer(&main, number) != 0 && !number.isEmpty()) {
+            const CallDialogParams params{std::nullopt, number, false};
+            RunCallEntry(&main, &params);
+        }
+    });
+    dialog.setCommandHandler(MainDialog::kIdSettings,
+                             [](MainDialog& main) { RunSettingsDialog(&main, main.settings()); });
 }
 
 } // namespace telyx::ui
