@@ -1,5 +1,6 @@
 // Loads an inbound and an outbound log, sorts all calls by date and start time, and rewrites
-// both logs in that order: the work the report window does for a user with large logs.
+// both logs in that order: the work the report window does for a user with large logs. The
+// processor time printed is summed over threads (the two logs are read and written at once).
 //   calllog_bench <inbound log> <outbound log>
 #include "core/calllog.h"
 
@@ -15,11 +16,35 @@ using namespace telyx;
 
 namespace {
 
-// Date and start time as one number that orders like them.
+// Date and start time as one number that orders like them (42 bits for any CDATE/CTIME).
 uint64_t dateTimeKey(const CallRecord& r)
 {
-    return uint64_t{r.date.year} << 40 | uint64_t{r.date.month} << 32 | uint64_t{r.date.day} << 24
-        | uint64_t{r.timeStart.hours} << 16 | uint64_t{r.timeStart.minutes} << 8 | r.timeStart.seconds;
+    const uint64_t day = (uint64_t{r.date.year} * 13 + r.date.month) * 32 + r.date.day;
+    return ((day * 24 + r.timeStart.hours) * 60 + r.timeStart.minutes) * 60 + r.timeStart.seconds;
+}
+
+// The calls in date and time order, calls of the same moment in load order.
+std::vector<const CallRecord*> sortedByDateTime(const std::vector<CallRecord>& records)
+{
+    std::vector<const CallRecord*> order;
+    order.reserve(records.size());
+    constexpr int kIndexBits = 22;
+    if (records.size() < (size_t{1} << kIndexBits)) {
+        // Key and position packed in one word: a plain sort of words is then stable.
+        std::vector<uint64_t> keys;
+        keys.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            keys.push_back(dateTimeKey(records[i]) << kIndexBits | i);
+        std::sort(keys.begin(), keys.end());
+        for (uint64_t key : keys)
+            order.push_back(&records[key & ((uint64_t{1} << kIndexBits) - 1)]);
+        return order;
+    }
+    for (const CallRecord& record : records)
+        order.push_back(&record);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CallRecord* a, const CallRecord* b) { return dateTimeKey(*a) < dateTimeKey(*b); });
+    return order;
 }
 
 // Processor time of this process: the machine may be shared, so wall time alone misleads.
@@ -46,20 +71,10 @@ int main(int argc, char** argv)
     const size_t loaded = LoadCallLogs(inbound, outbound, data);
     const double loadedAt = cpuSeconds();
 
-    // Sorting keys beside the records keeps the comparisons in the cache.
-    std::vector<std::pair<uint64_t, const CallRecord*>> keyed;
-    keyed.reserve(data.records.size());
-    for (const CallRecord& record : data.records)
-        keyed.emplace_back(dateTimeKey(record), &record);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const CallRecord*> order;
-    order.reserve(keyed.size());
-    for (const auto& entry : keyed)
-        order.push_back(entry.second);
+    const std::vector<const CallRecord*> order = sortedByDateTime(data.records);
     const double sortedAt = cpuSeconds();
 
-    const bool written = RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog])
-        && RewriteCallLog(kOutboundLog, outbound, order, data.keptLines[kOutboundLog]);
+    const bool written = RewriteCallLogs(3, inbound, outbound, order, data.keptLines);
     const double writtenAt = cpuSeconds();
     data = CallLogData();
     const double releasedAt = cpuSeconds();

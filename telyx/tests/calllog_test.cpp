@@ -199,6 +199,32 @@ TEST_F(CallLogTest, RewriteWritesOnlyItsLogsLiveRecordsInTheGivenOrder)
     EXPECT_EQ(readBytes(outbound), fixtureBytes("old_format.log"));
 }
 
+TEST_F(CallLogTest, RewriteCallLogsRewritesOnlyTheLogsMarkedModified)
+{
+    const QString inbound = path("in.log");
+    const QString outbound = path("out.log");
+    QFile::copy(fixture("old_format.log"), inbound);
+    QFile::copy(fixture("mixed.log"), outbound);
+    CallLogData data;
+    ASSERT_EQ(LoadCallLogs(inbound, outbound, data), 8u);
+    for (CallRecord& record : data.records)
+        record.fDeleted = record.iLine == 0 ? 1 : 0;
+    std::vector<const CallRecord*> order;
+    for (const CallRecord& record : data.records)
+        order.push_back(&record);
+
+    ASSERT_TRUE(RewriteCallLogs(2, inbound, outbound, order, data.keptLines));
+    EXPECT_EQ(readBytes(inbound), fixtureBytes("old_format.log"));
+    CallLogData reread;
+    EXPECT_EQ(LoadCallLogs(inbound, outbound, reread), 7u);
+    EXPECT_EQ(reread.keptLines[kOutboundLog], data.keptLines[kOutboundLog]);
+
+    ASSERT_TRUE(RewriteCallLogs(3, inbound, outbound, order, data.keptLines));
+    CallLogData both;
+    EXPECT_EQ(LoadCallLogs(inbound, outbound, both), 6u);
+    EXPECT_FALSE(RewriteCallLogs(1, path("gone/in.log"), outbound, order, data.keptLines));
+}
+
 TEST_F(CallLogTest, FailedRewriteLeavesTheLogAsItWas)
 {
     const QString inbound = path("in.log");

@@ -284,7 +284,12 @@ bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallR
         pending.clear();
         return ok;
     };
-    for (const CallRecord* record : records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        // The records come in the report's order, scattered in memory: fetch ahead.
+        constexpr size_t kAhead = 8;
+        if (i + kAhead < records.size())
+            __builtin_prefetch(records[i + kAhead]);
+        const CallRecord* record = records[i];
         if (record->iLog != iLog || record->fDeleted)
             continue;
         AppendCallLineText(pending, record->date, record->timeStart, record->timeEnd, record->fNoCallback == 0,
@@ -309,6 +314,23 @@ bool RewriteCallLog(uint32_t iLog, const QString& logFile, const CallLogData& da
     for (const CallRecord& record : data.records)
         pointers.push_back(&record);
     return RewriteCallLog(iLog, logFile, pointers, data.keptLines[iLog]);
+}
+
+bool RewriteCallLogs(uint32_t modifiedMask, const QString& inboundLog, const QString& outboundLog,
+                     std::span<const CallRecord* const> records,
+                     const std::array<std::vector<std::string>, 2>& keptLines)
+{
+    std::future<bool> outbound;
+    if (modifiedMask & 2u)
+        outbound = std::async(std::launch::async, [&] {
+            return RewriteCallLog(kOutboundLog, outboundLog, records, keptLines[kOutboundLog]);
+        });
+    bool ok = true;
+    if (modifiedMask & 1u)
+        ok = RewriteCallLog(kInboundLog, inboundLog, records, keptLines[kInboundLog]);
+    if (outbound.valid())
+        ok = outbound.get() && ok;
+    return ok;
 }
 
 } // namespace telyx

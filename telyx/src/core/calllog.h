@@ -96,4 +96,11 @@ bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallR
                     std::span<const std::string> keptLines);
 bool RewriteCallLog(uint32_t iLog, const QString& logFile, const CallLogData& data);
 
+// Rewrites the logs whose bit is set in modifiedMask (bit 0 the inbound log, bit 1 the
+// outbound log), both at the same time, each as RewriteCallLog does. keptLines is indexed by
+// log. True when every rewrite asked for succeeded.
+bool RewriteCallLogs(uint32_t modifiedMask, const QString& inboundLog, const QString& outboundLog,
+                     std::span<const CallRecord* const> records,
+                     const std::array<std::vector<std::string>, 2>& keptLines);
+
 } // namespace telyx

@@ -24,17 +24,18 @@ void appendFieldText(std::string& line, std::string_view text)
 // up to the end of the field.
 std::optional<unsigned> fixedNumber(std::string_view line, size_t offset, size_t width)
 {
-    const std::string_view field = line.substr(offset, width);
-    size_t i = 0;
-    while (i < field.size() && field[i] == ' ')
-        ++i;
-    if (i == field.size())
+    const char* p = line.data() + offset;
+    const char* end = p + width;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end)
         return std::nullopt;
     unsigned value = 0;
-    for (; i < field.size(); ++i) {
-        if (field[i] < '0' || field[i] > '9')
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9)
             return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(field[i] - '0');
+        value = value * 10 + digit;
     }
     return value;
 }
