@@ -1,11 +1,12 @@
 // The one place where the main window's buttons meet the windows behind them, and where the
 // program's start and exit hooks are chosen. Buttons not connected here do nothing yet:
-// Incoming (call entry window) and Report (log report window); the macro list is not read or
+// Incoming (call entry window); the macro list is not read or
 // written yet.
 #include "ui/app_hooks.h"
 #include "ui/callentry_dialog.h"
 #include "ui/dialer_dialog.h"
 #include "ui/main_dialog.h"
+#include "ui/report_dialog.h"
 #include "ui/settings_dialog.h"
 
 namespace telyx::ui {
@@ -25,6 +26,7 @@ void WireMainCommands(MainDialog& dialog)
             RunCallEntry(&main, &params);
         }
     });
+    dialog.setCommandHandler(MainDialog::kIdReport, [](MainDialog& main) { RunReport(&main); });
     dialog.setCommandHandler(MainDialog::kIdSettings,
                              [](MainDialog& main) { RunSettingsDialog(&main, main.settings()); });
 }
