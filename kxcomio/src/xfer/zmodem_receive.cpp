@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xfer/files.h"
 #include "xfer/frame.h"
@@ -18,6 +19,8 @@ namespace kxcomio::zm {
 namespace {
 
 constexpr size_t kReceiveBufferSize = 16384;
+// Received data is gathered and written in blocks of this size.
+constexpr size_t kWriteBehind = 65536;
 constexpr size_t kNameBufferSize = 1024;
 constexpr uint8_t kReceiverFlags = CANFDX | CANOVIO | CANFC32;
 constexpr int kFirstWaitTries = 20;
@@ -77,6 +80,7 @@ class ZReceiver {
   void answerPosition();
   void strayCharacter();
   bool writeData(size_t n);
+  bool flushWrites();
   void closeFile();
   void clearFile();
   bool abortRequested();
@@ -90,6 +94,7 @@ class ZReceiver {
   std::array<char, kNameBufferSize> names_{};
   XferFileInfo fileInfo_{};
   XferFile file_;
+  std::vector<uint8_t> pendingWrites_;
   bool fileCrc32_ = false;
   bool dataCrc32_ = false;
   uint32_t count_ = 0;
@@ -409,9 +414,19 @@ RecvState ZReceiver::waitData() {
   return RecvState::WaitData;
 }
 
+// Subpackets are small; the file gets them in larger writes. What is held here always goes
+// out before the file is cut, closed or the transfer ends.
 bool ZReceiver::writeData(size_t n) {
-  if (n == 0) return true;
-  return file_.write({link_.dataBuffer(), n});
+  if (pendingWrites_.size() + n > kWriteBehind && !flushWrites()) return false;
+  pendingWrites_.insert(pendingWrites_.end(), link_.dataBuffer(), link_.dataBuffer() + n);
+  return true;
+}
+
+bool ZReceiver::flushWrites() {
+  if (pendingWrites_.empty()) return true;
+  const bool ok = file_.write(pendingWrites_);
+  pendingWrites_.clear();
+  return ok;
 }
 
 // Step 6: one subpacket per turn.
@@ -461,7 +476,9 @@ RecvState ZReceiver::data() {
 // A file whose sender announced a size was created at that size: cut it to what arrived.
 void ZReceiver::closeFile() {
   if (!file_.isOpen()) return;
-  if (sizeKnown_ && count_ < size_) file_.truncate(count_);
+  // After a failed write the file is shorter than the count: it is not cut (which would
+  // extend it), so a resume starts from what is really there.
+  if (flushWrites() && sizeKnown_ && count_ < size_) file_.truncate(count_);
   file_.close();
   if (time_ != 0) XferSetFileTime(fileInfo_.pszName, time_, 'Z');
 }
