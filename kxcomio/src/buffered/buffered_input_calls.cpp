@@ -65,13 +65,14 @@ std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int3
     BuffHandler* handler = handlerOf(port);
     if (handler == nullptr || out.empty())
         return 0;
-    // Waits for the ring to get data or, preferably, for input on the port, which the reader
-    // then stores and takes itself. Input the port reports but that cannot be read (a hang-up)
-    // would report again at once: then only the ring is watched for one cycle.
+    // Takes what the ring holds; otherwise waits for the ring to get data or, preferably, for
+    // input on the port, which the reader then stores and takes itself (one poll and one read
+    // per arrival). Input the port reports but that cannot be read (a hang-up) would report
+    // again at once: then only the ring is watched for one cycle.
     const Deadline deadline(timeoutMs);
     bool watchPort = true;
     for (;;) {
-        if (const std::size_t n = handler->fetchAndTake(out); n != 0)
+        if (const std::size_t n = handler->takePending(out); n != 0)
             return n;
         int waitMs = deadline.remainingMs();
         if (!watchPort)
@@ -79,12 +80,11 @@ std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int3
         const BuffHandler::Wake wake = handler->waitForInput(waitMs, watchPort);
         if (wake == BuffHandler::Wake::TimedOut && deadline.expired())
             return 0;
+        watchPort = true;
         if (wake == BuffHandler::Wake::PortInput) {
             if (const std::size_t n = handler->fetchAndTake(out); n != 0)
                 return n;
             watchPort = false;
-        } else {
-            watchPort = true;
         }
     }
 }
