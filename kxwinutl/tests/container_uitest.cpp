@@ -222,6 +222,34 @@ TEST_F(ContainerTest, InPlaceEditNotifiesBeginReallocEndAndCopiesAcceptedText)
     EXPECT_EQ(cnr.view()->viewport()->findChild<QLineEdit*>(), nullptr) << "read-only column";
 }
 
+// Regression: the editor passes the Return that ends an edit on to the view, which took it
+// for Enter on the record.
+TEST_F(ContainerTest, ReturnThatEndsAnEditDoesNotEnterTheRecord)
+{
+    RecordingEditor editor;
+    cnr.setEditHandler(&editor);
+    CnCreateDetailsView2(&cnr, 2, columns, -1, 0, 0, nullptr);
+    Person* a = add("Alice", "1");
+    int entered = 0;
+    QObject::connect(&cnr, &ContainerWidget::recordEntered, [&entered] { ++entered; });
+    cnr.show();
+    cnr.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&cnr));
+
+    cnr.openEditor(&a->core, 0);
+    auto* line = cnr.view()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->hasFocus());
+    line->setText("Alicia");
+    QTest::keyClick(line, Qt::Key_Return);
+    flushEvents();
+    EXPECT_STREQ(a->pszName, "Alicia");
+    EXPECT_EQ(entered, 0);
+
+    QTest::keyClick(cnr.view(), Qt::Key_Return);
+    EXPECT_EQ(entered, 1) << "Return on the record still enters it";
+}
+
 TEST_F(ContainerTest, AMillionRecordsLoadFilterAndSort)
 {
     CnCreateDetailsView2(&cnr, 2, columns, -1, 0, 0, nullptr);

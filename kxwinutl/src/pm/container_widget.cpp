@@ -28,8 +28,12 @@ public:
     EditDelegate(ContainerModel* model, QObject* parent)
         : QStyledItemDelegate(parent), model_(model) {}
 
+    // An in-place editor is open (from its creation until it is destroyed).
+    bool editing() const { return openEditors_ > 0; }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
+        ++openEditors_;
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         PMINIRECORDCORE record = model_->recordAtRow(index.row());
@@ -55,6 +59,7 @@ public:
         auto record = static_cast<PMINIRECORDCORE>(editor->property("kxRecord").value<void*>());
         const int column = editor->property("kxColumn").toInt();
         QPointer<ContainerModel> model(model_);
+        --openEditors_;
         QStyledItemDelegate::destroyEditor(editor, index);
         QMetaObject::invokeMethod(model_, [model, record, column] {
             if (model && model->editHandler() && record)
@@ -64,12 +69,14 @@ public:
 
 private:
     ContainerModel* model_;
+    mutable int openEditors_ = 0;
 };
 
 }
 
 struct ContainerWidget::Private {
     ContainerModel* model = nullptr;
+    EditDelegate* delegate = nullptr;
     QTableView* view = nullptr;
     QLabel* title = nullptr;
     uint32_t flView = CV_DETAIL;
@@ -86,7 +93,8 @@ ContainerWidget::ContainerWidget(QWidget* parent)
     d->title->hide();
     d->view = new QTableView(this);
     d->view->setModel(d->model);
-    d->view->setItemDelegate(new EditDelegate(d->model, d->view));
+    d->delegate = new EditDelegate(d->model, d->view);
+    d->view->setItemDelegate(d->delegate);
     d->view->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->view->setSelectionMode(QAbstractItemView::SingleSelection);
     d->view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -156,8 +164,9 @@ ContainerWidget::~ContainerWidget() = default;
 
 bool ContainerWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    // While an editor is open it has the keyboard, so a Return seen here is for the view.
-    if (watched == d->view && event->type() == QEvent::KeyPress) {
+    // A Return that ends an in-place edit reaches the view too, passed on by the editor: it
+    // ends the edit and does not enter the record.
+    if (watched == d->view && event->type() == QEvent::KeyPress && !d->delegate->editing()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (PMINIRECORDCORE r = cursoredRecord() ? cursoredRecord() : selectedRecord()) {
