@@ -18,46 +18,56 @@ bool ZEscapeThread::start() {
 }
 
 void ZEscapeThread::go(const ZEscapeJob& job) {
-  job_ = job;
-  goSignal_.fetch_add(1, std::memory_order_release);
-  goSignal_.notify_one();
+  {
+    std::lock_guard guard(lock_);
+    job_ = job;
+    ++goSignal_;
+  }
+  goChanged_.notify_one();
 }
 
 void ZEscapeThread::waitDone() {
-  const uint32_t want = goSignal_.load(std::memory_order_acquire);
-  for (uint32_t done = doneSignal_.load(std::memory_order_acquire); done != want;
-       done = doneSignal_.load(std::memory_order_acquire))
-    doneSignal_.wait(done, std::memory_order_acquire);
+  std::unique_lock guard(lock_);
+  doneChanged_.wait(guard, [this] { return doneSignal_ == goSignal_; });
 }
 
 void ZEscapeThread::stop() {
   if (!thread_.joinable()) return;
-  waitDone();
-  stopFlag_ = true;
-  goSignal_.fetch_add(1, std::memory_order_release);
-  goSignal_.notify_one();
+  {
+    std::unique_lock guard(lock_);
+    doneChanged_.wait(guard, [this] { return doneSignal_ == goSignal_; });
+    stopFlag_ = true;
+    ++goSignal_;
+  }
+  goChanged_.notify_one();
   thread_.join();
 }
 
 void ZEscapeThread::run() {
   uint32_t seen = 0;
   for (;;) {
-    uint32_t signal = goSignal_.load(std::memory_order_acquire);
-    while (signal == seen) {
-      goSignal_.wait(signal, std::memory_order_acquire);
-      signal = goSignal_.load(std::memory_order_acquire);
+    ZEscapeJob job;
+    bool stop = false;
+    {
+      std::unique_lock guard(lock_);
+      goChanged_.wait(guard, [&] { return goSignal_ != seen; });
+      seen = goSignal_;
+      stop = stopFlag_;
+      job = job_;
     }
-    seen = signal;
-    if (!stopFlag_) {
-      ZEscaper esc(job_.escapeAll);
-      size_t n = escapeSubpacketBody({job_.data, job_.length}, esc, escaped_);
-      for (uint8_t b : job_.trailer.span()) escaped_[n++] = b;
+    if (!stop) {
+      ZEscaper esc(job.escapeAll);
+      size_t n = escapeSubpacketBody({job.data, job.length}, esc, escaped_);
+      for (uint8_t b : job.trailer.span()) escaped_[n++] = b;
       queueOutput(port_, {escaped_, n});
-      if (job_.flush) CommFlushOutBuff(port_);
+      if (job.flush) CommFlushOutBuff(port_);
     }
-    doneSignal_.store(seen, std::memory_order_release);
-    doneSignal_.notify_all();
-    if (stopFlag_) return;
+    {
+      std::lock_guard guard(lock_);
+      doneSignal_ = seen;
+    }
+    doneChanged_.notify_all();
+    if (stop) return;
   }
 }
 

@@ -8,9 +8,10 @@
 // output to be sent, so that the sender need not wait for the thread before it goes on.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "kxcomio/xfer.h"
@@ -47,9 +48,13 @@ class ZEscapeThread {
   CommPort* port_;
   uint8_t* escaped_;
   std::thread thread_;
-  std::atomic<uint32_t> goSignal_{0};
-  std::atomic<uint32_t> doneSignal_{0};
-  std::atomic<bool> stopFlag_{false};
+  // The go and done signals: request numbers under one lock, each with its condition.
+  std::mutex lock_;
+  std::condition_variable goChanged_;
+  std::condition_variable doneChanged_;
+  uint32_t goSignal_ = 0;
+  uint32_t doneSignal_ = 0;
+  bool stopFlag_ = false;
   ZEscapeJob job_;
 };
 
