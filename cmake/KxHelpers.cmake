@@ -21,6 +21,8 @@ function(kx_library)
   target_include_directories(${A_NAME} PUBLIC ${A_DIR}/include)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
   add_library(${A_NAME}_internal STATIC $<TARGET_OBJECTS:${A_NAME}_objects>)
+  # The meta-object code is in the objects already.
+  set_target_properties(${A_NAME} ${A_NAME}_internal PROPERTIES AUTOMOC OFF)
   target_include_directories(${A_NAME}_internal PUBLIC ${A_DIR}/include ${A_DIR}/src)
   target_link_libraries(${A_NAME}_internal PUBLIC ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
