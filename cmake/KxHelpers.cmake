@@ -20,6 +20,10 @@ function(kx_library)
   add_library(${A_NAME} SHARED $<TARGET_OBJECTS:${A_NAME}_objects>)
   target_include_directories(${A_NAME} PUBLIC ${A_DIR}/include)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+  if(NOT KX_SANITIZE AND NOT KX_TSAN AND NOT KX_FUZZ)
+    # A call left unresolved must fail the library's own link, not a program's later.
+    target_link_options(${A_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   add_library(${A_NAME}_internal STATIC $<TARGET_OBJECTS:${A_NAME}_objects>)
   # The meta-object code is in the objects already.
   set_target_properties(${A_NAME} ${A_NAME}_internal PROPERTIES AUTOMOC OFF)
