@@ -67,21 +67,28 @@ QString TranslateKeypadLetters(const QString& text)
     return out;
 }
 
+bool ResponseLine::take(char c)
+{
+    if (c == '\r') {
+        const bool ok = line_ == "OK";
+        line_.clear();
+        return ok;
+    }
+    if (c != '\n' && line_.size() < kCommandBufferChars)
+        line_.append(c);
+    return false;
+}
+
 void WaitForOK(CommPort* port)
 {
     CommSetTimeOut(port, kOkReadTimeout, COMM_UNCHANGED, kOkReadMode);
-    QByteArray line;
+    ResponseLine line;
     for (;;) {
         const uint16_t c = CommReadChar(port);
         if (port->fNoData || Comm_Err(port) != 0)
             return;
-        if (c == '\r') {
-            if (line == "OK")
-                return;
-            line.clear();
-        } else if (c != '\n' && line.size() < kCommandBufferChars) {
-            line.append(static_cast<char>(c));
-        }
+        if (line.take(static_cast<char>(c)))
+            return;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "core/namebook.h"
 #include "core/profile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -36,13 +37,26 @@ namespace telyx {
 // carries, stay (upper case), as does every other character. "1-800-flowers" -> "1-800-3569377".
 QString TranslateKeypadLetters(const QString& text);
 
+// The longest command sent: a 255-character dial prefix, a 32-character number and a CR.
+inline constexpr int kCommandBufferChars = kSettingTextMax + kMacroTextMax + 1;
+
+// One response line from the modem as WaitForOK puts it together: a carriage return ends the
+// line, a line feed is ignored, and a line keeps at most kCommandBufferChars characters (the
+// rest of an overlong line is dropped, so it can never read as "OK").
+class ResponseLine {
+public:
+    // Takes one character; true when it ended the line "OK".
+    bool take(char c);
+    qsizetype size() const { return line_.size(); }
+
+private:
+    QByteArray line_;
+};
+
 // Takes in what the modem has already sent, without waiting for more: reads one character at
 // a time in "no wait" mode until none is waiting, a read fails, or a line "OK" has been read.
 // Line feeds are ignored; a line longer than the command buffer keeps only its beginning.
 void WaitForOK(CommPort* port);
-
-// The longest command sent: a 255-character dial prefix, a 32-character number and a CR.
-inline constexpr int kCommandBufferChars = kSettingTextMax + kMacroTextMax + 1;
 
 // The read time-out and mode WaitForOK sets, and how long DTR is dropped at hang-up.
 inline constexpr uint16_t kOkReadTimeout = 400;  // hundredths of a second
