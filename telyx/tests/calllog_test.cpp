@@ -340,7 +340,8 @@ TEST(CallLineTest, ReadsOnlyLinesInTheWritersForm)
     EXPECT_EQ(parsed->name, "n");
     EXPECT_EQ(parsed->escapedNote, "note");
     // A separator inside the note belongs to the note.
-    const auto withSeparator = ParseCallLine(cases[0].line + S + "more");
+    const std::string longer = cases[0].line + S + "more";
+    const auto withSeparator = ParseCallLine(longer);
     ASSERT_TRUE(withSeparator);
     EXPECT_EQ(withSeparator->escapedNote, "note" + S + "more");
 }
