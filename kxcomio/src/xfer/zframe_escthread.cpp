@@ -1,6 +1,5 @@
 #include "xfer/zframe_escthread.h"
 
-#include "kxcomio/buffered.h"
 #include "xfer/zframe_link.h"
 #include "xfer/zframe_subpacket.h"
 
@@ -57,10 +56,8 @@ void ZEscapeThread::run() {
     }
     if (!stop) {
       ZEscaper esc(job.escapeAll);
-      size_t n = escapeSubpacketBody({job.data, job.length}, esc, escaped_);
-      for (uint8_t b : job.trailer.span()) escaped_[n++] = b;
+      const size_t n = escapeSubpacketBody({job.data, job.length}, esc, escaped_);
       queueOutput(port_, {escaped_, n});
-      if (job.flush) CommFlushOutBuff(port_);
     }
     {
       std::lock_guard guard(lock_);

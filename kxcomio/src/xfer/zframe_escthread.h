@@ -1,11 +1,9 @@
 // The sender's escaping thread: escapes the data of one subpacket into the second half of the
 // engine's buffer and appends it to the port's output area, while the sender's own thread
-// computes the check value (at low line speeds) or reads the next block of the file.
+// computes the check value (at 2400 bps and below).
 //
 // Hand-over: go() publishes a new request number, the thread works on the newest request and
 // publishes it as done; a request given while the thread is busy is therefore never lost.
-// A request may carry the subpacket's trailer (frame end, check value, XON) and ask for the
-// output to be sent, so that the sender need not wait for the thread before it goes on.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +13,6 @@
 #include <thread>
 
 #include "kxcomio/xfer.h"
-#include "xfer/zframe_header.h"
 
 namespace kxcomio::zm {
 
@@ -23,8 +20,6 @@ struct ZEscapeJob {
   const uint8_t* data = nullptr;
   size_t length = 0;
   bool escapeAll = false;
-  ZHeaderBytes trailer;  // appended after the body and its ZDLE (may be empty)
-  bool flush = false;    // send the output area afterwards
 };
 
 class ZEscapeThread {

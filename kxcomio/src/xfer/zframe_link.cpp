@@ -81,6 +81,12 @@ void ZModemLink::settle() {
   if (escapeThread_) escapeThread_->waitDone();
 }
 
+uint8_t* ZModemLink::escapeArea(size_t length) {
+  if (escapeThread_) return data_ + kEscapedOffset;  // the sender's buffer has room behind
+  spare_.resize(2 * length + 1);
+  return spare_.data();
+}
+
 bool ZModemLink::ownsData(const uint8_t* p) const {
   return p >= data_ && p < data_ + kEscapedOffset;
 }
@@ -157,43 +163,31 @@ ZReceivedHeader ZmReceiveHeader(ZModemLink& link, bool scan) {
   return got;
 }
 
-// Above 2400 bps the check value is known before the escaping starts, so the thread also
-// puts the trailer out and the sender goes on (reading the next block) while it works; the
-// next use of the output waits for it. At 2400 bps and below the check value is computed
-// while the thread escapes.
+// At 2400 bps and below the escaping thread escapes the data while this thread computes the
+// check value. Above 2400 bps the check value comes first and there is nothing to overlap:
+// handing each subpacket to another thread and waiting for it costs more than escaping it,
+// so the data is escaped here (the bytes on the line are the same).
 void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t frameEnd,
                 bool crc32) {
   // A ZCRCG subpacket asks for no answer: it stays in the output area, which goes out when
   // it fills or with the next subpacket or header that ends a frame. Fewer, larger writes
   // keep fast links busy; the receiver sees no difference.
   const bool flush = frameEnd != ZCRCG;
-  const bool threaded = link.escapeThread_ && link.ownsData(data);
-  if (!threaded) {
-    link.settle();
-    const uint32_t check = subpacketCheck({data, length}, frameEnd, crc32);
-    std::unique_ptr<uint8_t[]> escaped(new uint8_t[2 * length + 1]);
-    ZEscaper esc(link.escapeAll());
-    link.queue({escaped.get(), escapeSubpacketBody({data, length}, esc, escaped.get())});
-    link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
-    if (flush) link.flush();
-    return;
-  }
-  ZEscapeJob job;
-  job.data = data;
-  job.length = length;
-  job.escapeAll = link.escapeAll();
-  if (link.lineSpeed() > 2400) {
-    const uint32_t check = subpacketCheck({data, length}, frameEnd, crc32);
-    job.trailer = encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_);
-    job.flush = flush;
-    link.escapeThread_->waitDone();
+  uint32_t check = 0;
+  if (link.escapeThread_ && link.ownsData(data) && link.lineSpeed() <= 2400) {
+    ZEscapeJob job;
+    job.data = data;
+    job.length = length;
+    job.escapeAll = link.escapeAll();
     link.escapeThread_->go(job);
-    return;
+    check = subpacketCheck({data, length}, frameEnd, crc32);
+    link.escapeThread_->waitDone();
+  } else {
+    check = subpacketCheck({data, length}, frameEnd, crc32);
+    uint8_t* escaped = link.escapeArea(length);
+    ZEscaper esc(link.escapeAll());
+    link.queue({escaped, escapeSubpacketBody({data, length}, esc, escaped)});
   }
-  link.escapeThread_->waitDone();
-  link.escapeThread_->go(job);
-  const uint32_t check = subpacketCheck({data, length}, frameEnd, crc32);
-  link.escapeThread_->waitDone();
   link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
   if (flush) link.flush();
 }

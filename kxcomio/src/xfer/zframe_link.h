@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "kxcomio/xfer.h"
 #include "xfer/zframe_defs.h"
@@ -90,6 +91,8 @@ class ZModemLink {
   void settle();
   // Whether p lies in the data half of the engine's buffer (the thread's source).
   bool ownsData(const uint8_t* p) const;
+  // Where the escaped copy of length data bytes is built.
+  uint8_t* escapeArea(size_t length);
 
   // Sends what the output area holds; pauses for the remote's answer when the link pauses
   // after headers and the header was not ZDATA.
@@ -117,6 +120,7 @@ class ZModemLink {
   size_t inPos_ = 0;
   size_t inLen_ = 0;
   std::unique_ptr<ZEscapeThread> escapeThread_;
+  std::vector<uint8_t> spare_;
 };
 
 // Sends a header in hex form or binary form with CRC-16; ZmSendHeader32 in binary form with
