@@ -4,7 +4,9 @@
 # itself on the same link, over a pty pair and over loopback TCP (the links of the lrzsz
 # kit in /work/shared/tools/lrzsz-kit). Each row is one run; results.csv collects them and
 # results.md holds the min/median table. Environment: KXFER (path of the kxfer program),
-# PAIRS (default "lrzsz sb-ours ours-rb"), LINKS (default "pty tcp"), PROTOS (ymodem1k).
+# PAIRS (default "lrzsz sb-ours ours-rb"; on tcp also bridged-rb and sb-bridged: lrzsz
+# with one side behind the same pty bridge that kxfer needs there), LINKS (default
+# "pty tcp"), PROTOS (ymodem1k).
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 KIT=${KIT:-/work/shared/tools/lrzsz-kit}
@@ -32,6 +34,8 @@ commands() { # LINK PROTO PAIR -> sets S R
     esac
     case $pair in
         lrzsz) S=$LS; R=$LR ;;
+        bridged-rb|bridged-rz) S=$LS; R="env ON_PTY_STDIO=1 $wrap $LR" ;;
+        sb-bridged|sz-bridged) S="env ON_PTY_STDIO=1 $wrap $LS"; R=$LR ;;
         sb-ours|sz-ours) S=$LS; R="$wrap $KXFER receive -q -p $kp -l $port -d . -e overwrite" ;;
         ours-rb|ours-rz) S="$wrap $KXFER send -q -p $kp -l $port $FILE"; R=$LR ;;
     esac
@@ -40,7 +44,10 @@ commands() { # LINK PROTO PAIR -> sets S R
 [ -f "$CSV" ] || echo "link,backend,bps,proto,size,rep,wall_first,wall_sender,wall_receiver,wall_all,s_user,s_sys,s_rss_kb,s_exit,r_user,r_sys,r_rss_kb,r_exit,link_cpu,line_a2b,line_b2a,identical,rescued" >"$CSV"
 for link in ${LINKS:-pty tcp}; do
     for proto in ${PROTOS:-ymodem1k}; do
-        for pair in ${PAIRS:-lrzsz sb-ours ours-rb}; do
+        pairs=${PAIRS:-lrzsz sb-ours ours-rb}
+        [ "$link" = tcp ] && [ -z "${PAIRS:-}" ] && pairs="$pairs bridged-rb sb-bridged"
+        for pair in $pairs; do
+            [ "$link" = pty ] && case $pair in *bridged*) continue ;; esac
             commands "$link" "$proto" "$pair"
             for rep in $(seq "$REPS"); do
                 D=$OUTDIR/runs/$link-$proto-$pair-$rep

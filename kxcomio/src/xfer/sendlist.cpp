@@ -97,9 +97,10 @@ struct EntryBuilder {
     {
         size_t slash = pattern.rfind('/');
         std::string dir = pattern.substr(0, slash + 1);
-        std::string mask = pattern.substr(slash + 1);
-        if (mask == "*.*")
-            mask = "*";
+        // "*.*" matched names without a dot too.
+        std::string mask = pattern.compare(slash + 1, std::string::npos, "*.*") == 0
+                               ? std::string(1, '*')
+                               : pattern.substr(slash + 1);
         DIR* d = opendir(dir.c_str());
         if (d == nullptr)
             return;

@@ -220,7 +220,8 @@ struct YReceiver {
     const XferControl* control;
     bool gMode;
     const char* directory;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(kLargeBlock + 2, 0);
+    // Block number, its complement, up to 1024 data bytes and the two CRC bytes.
+    std::vector<uint8_t> frame = std::vector<uint8_t>(kLargeBlock + 4, 0);
     XferFile file;
     std::string path;
     uint64_t announcedSize = 0;
