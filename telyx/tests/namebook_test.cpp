@@ -243,3 +243,22 @@ TEST(SaveMacros, AFailedWriteKeepsTheOldFileAndTheFlag)
     EXPECT_FALSE(SaveMacros(list, dir.filePath("krdx.Mac")));
     EXPECT_TRUE(QFileInfo(dir.filePath("krdx.Mac")).isDir());
 }
+
+TEST(SaveMacros, AMacroFileReachedThroughALinkStaysALink)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("real.Mac");
+    const QString link = dir.filePath("krdx.Mac");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old 1\r\n");
+    }
+    ASSERT_TRUE(QFile::link(target, link));
+    MacroList list;
+    list.entries = {{"new", "2"}};
+    list.fSaveNeeded = true;
+    ASSERT_TRUE(SaveMacros(list, link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("new 2\r\n"));
+}

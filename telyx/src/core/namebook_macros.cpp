@@ -1,8 +1,9 @@
 // The macro file: reading it into the program's list at start, writing it back at exit.
 #include "core/namebook.h"
 
+#include "core/atomic_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace telyx {
 
@@ -75,14 +76,8 @@ bool SaveMacros(MacroList& list, const QString& macroFile)
     QByteArray content;
     for (const MacroEntry& entry : list.entries)
         content += entry.szName.toUtf8() + ' ' + entry.szNumber.toUtf8() + "\r\n";
-    QSaveFile file(macroFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    AtomicReplacement file(QFile::encodeName(macroFile).toStdString());
+    if (!file.isOpen() || !file.write(std::string_view(content.constData(), content.size())) || !file.commit())
         return false;
     list.fSaveNeeded = false;
     return true;
