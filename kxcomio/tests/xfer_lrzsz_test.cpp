@@ -151,13 +151,13 @@ protected:
         auto utc = saved;
         utc.utcYModem = true; // lrzsz puts true UTC times in its headers
         kxcomio::replaceLibrarySettings(utc);
-        kxcomio::XferSetTimeScale(50);
+        // Real time-outs: lrzsz on a pty can stall for seconds after an ACK (it flushes its
+        // input), and shortened waits would give up on it.
     }
     void TearDown() override
     {
         if (port != nullptr)
             CommClose(port);
-        kxcomio::XferSetTimeScale(100);
         kxcomio::replaceLibrarySettings(saved);
     }
 
