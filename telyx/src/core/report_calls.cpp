@@ -12,8 +12,11 @@ std::vector<const CallRecord*> CallsInView(std::span<const CallRecord* const> co
         if (IsCallVisible(*call, options, today))
             calls.push_back(call);
     const CallComparison compare = ComparisonForSort(options.idSort);
-    std::stable_sort(calls.begin(), calls.end(),
-                     [compare](const CallRecord* a, const CallRecord* b) { return compare(*a, *b) < 0; });
+    const auto before = [compare](const CallRecord* a, const CallRecord* b) { return compare(*a, *b) < 0; };
+    // The report keeps its container sorted with the same comparison, so the calls usually
+    // come in order already; checking that costs one comparison per call.
+    if (!std::is_sorted(calls.begin(), calls.end(), before))
+        std::stable_sort(calls.begin(), calls.end(), before);
     return calls;
 }
 

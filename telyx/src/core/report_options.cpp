@@ -65,14 +65,6 @@ int timeOrder(const CTIME& a, const CTIME& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool isAscii(const char* s)
-{
-    for (; *s; ++s)
-        if (static_cast<unsigned char>(*s) >= 0x80)
-            return false;
-    return true;
-}
-
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 QString textOf(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -228,13 +220,17 @@ int CompareTextsIgnoringCase(const char* a, const char* b)
 {
     a = a ? a : "";
     b = b ? b : "";
-    if (isAscii(a) && isAscii(b)) {
-        for (;; ++a, ++b) {
-            const int x = std::tolower(static_cast<unsigned char>(*a));
-            const int y = std::tolower(static_cast<unsigned char>(*b));
-            if (x != y || !x)
-                return sign(x - y);
-        }
+    // One pass over plain ASCII, which is what numbers and most names are; the first
+    // non-ASCII byte on either side hands the whole comparison to Qt, so case folding of
+    // other letters stays consistent.
+    for (const char *x = a, *y = b;; ++x, ++y) {
+        const auto cx = static_cast<unsigned char>(*x), cy = static_cast<unsigned char>(*y);
+        if (cx >= 0x80 || cy >= 0x80)
+            break;
+        const int lx = cx >= 'A' && cx <= 'Z' ? cx + 32 : cx;
+        const int ly = cy >= 'A' && cy <= 'Z' ? cy + 32 : cy;
+        if (lx != ly || !lx)
+            return sign(lx - ly);
     }
     return sign(QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive));
 }

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <cstddef>
 #include <cstring>
 
@@ -290,8 +291,9 @@ void ReportDialog::finish(bool save)
     if (finished_)
         return;
     finished_ = true;
+    // The window reopens where it was left, however it was left.
+    settings().RptPos = QueryWindowPos(this);
     if (save) {
-        settings().RptPos = QueryWindowPos(this);
         const std::vector<const CallRecord*> calls = containerCalls();
         if (modified_ & 1u)
             RewriteCallLog(kInboundLog, settings().InLog, calls, keptLines_[kInboundLog]);
@@ -320,6 +322,16 @@ void ReportDialog::resizeEvent(QResizeEvent* event)
         cnr->setGeometry(cnr->x(), cnr->y(), event->size().width() - cnr->x(),
                          std::max(0, event->size().height() - bottom - cnr->y()));
     }
+}
+
+void ReportDialog::showEvent(QShowEvent* event)
+{
+    TemplateDialog::showEvent(event);
+    // The saved rectangle is the frame's. Before the first showing the frame is not known
+    // yet, so the size set then would come out larger by the frame; set it again now.
+    if (!shown_ && settings().RptPos.cx != 0)
+        SetWindowRect(this, settings().RptPos);
+    shown_ = true;
 }
 
 void ReportDialog::setCallback(ReportRecord* record, bool callback)

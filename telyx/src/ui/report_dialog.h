@@ -69,6 +69,7 @@ protected:
     void onCommand(int id) override;
     void onClose() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int beginEdit(PMINIRECORDCORE record, int column) override;
@@ -94,6 +95,7 @@ private:
     QMenu* popup_ = nullptr;
     std::array<std::vector<std::string>, 2> keptLines_;
     bool finished_ = false;
+    bool shown_ = false;
 };
 
 // Runs the report modally: 1 after OK, 0 after closing.
