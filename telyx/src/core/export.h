@@ -15,6 +15,7 @@
 namespace telyx {
 
 std::string ExportLine(const CallRecord& call);
+void AppendExportLine(std::string& out, const CallRecord& call);
 
 enum class ExportResult { Written, NoRecords, CannotOpen };
 
