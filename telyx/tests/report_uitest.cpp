@@ -387,6 +387,10 @@ TEST_F(ReportWindow, ReopensWhereAndAsLargeAsItWasClosed)
         EXPECT_EQ(cnr->y(), 0);
         EXPECT_LT(cnr->height(), again.height());
         EXPECT_GT(cnr->height(), again.height() / 2);
+        // The buttons stay below it, inside the window.
+        const QWidget* ok = again.control(TemplateDialog::kIdOk);
+        EXPECT_GE(ok->y(), cnr->y() + cnr->height());
+        EXPECT_LE(ok->y() + ok->height(), again.height());
         again.close();
     }
 }

@@ -40,6 +40,9 @@ constexpr DialogTemplate kTemplate{8000, "Log File Report", FrameBorder::Sizing,
 
 // Height in dialog units of the button strip below the container.
 constexpr int kContainerBottom = 23;
+// The buttons' distance from the bottom edge and their height, in dialog units.
+constexpr int kButtonBottom = 4;
+constexpr int kButtonHeight = 14;
 
 constexpr int kNameNumberLimit = 31;
 constexpr int kNoteLimit = 4031;
@@ -316,7 +319,12 @@ void ReportDialog::releaseRecords()
 void ReportDialog::resizeEvent(QResizeEvent* event)
 {
     TemplateDialog::resizeEvent(event);
-    // The container fills the window above the buttons.
+    // The buttons keep their distance from the bottom edge (the template measures from the
+    // bottom left), and the container fills the window above them.
+    const int buttonTop = event->size().height() - units().toPixelsY(kButtonBottom + kButtonHeight);
+    for (int id : {int(kIdOk), int(kIdOptions), int(kIdExport), int(kIdPrint)})
+        if (QWidget* b = control(id))
+            b->move(b->x(), buttonTop);
     if (QWidget* cnr = control(kIdContainer)) {
         const int bottom = units().toPixelsY(kContainerBottom);
         cnr->setGeometry(cnr->x(), cnr->y(), event->size().width() - cnr->x(),
