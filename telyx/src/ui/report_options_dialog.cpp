@@ -4,6 +4,7 @@
 #include "core/country.h"
 #include "ui/callentry_alerts.h"
 
+#include <QFont>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -50,6 +51,12 @@ QString filterDateText(const CDATE& d) { return FormatFilterDate(d.day, d.month,
 ReportOptionsDialog::ReportOptionsDialog(ReportOptions& options, QWidget* owner)
     : TemplateDialog(kTemplate, owner), options_(options)
 {
+    // The template packs long labels into narrow places ("Number, Name, Date/Time" in 99
+    // units, "All dates" in 39); the controls keep their places and sizes, and a font a tenth
+    // smaller than the dialog units were measured with lets every label show whole.
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    setFont(smaller);
     for (uint32_t id : {options.idMerge, options.idSort, options.idDateFilter, options.idCallFilter})
         checkRadio(int(id));
     setControlText(kIdFrom, filterDateText(options.dateFrom));
