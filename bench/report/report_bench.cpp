@@ -1,6 +1,6 @@
 // Times, in one run on the same logs: the load alone (LoadCallLogs, the reference), opening
 // the report (load, filter, sort, first paint), scrolling to the end, a new filter and a new
-// sort through the options dialog, and the export of every call in view.
+// sort through the options dialog, and the export of every call in view in both orders.
 //   report_bench <inbound log> <outbound log> <export file>
 #include "core/calllog.h"
 #include "core/profile.h"
@@ -97,6 +97,10 @@ int main(int argc, char** argv)
     });
     std::printf("%-44s %6.2f s\n", "scroll to the end and paint", scroll);
 
+    SetExportFileChooser([exportFile](QWidget*, const QString&) { return exportFile; });
+    const double exported = timed([&] { report->issueCommand(ReportDialog::kIdExport); });
+    std::printf("%-44s %6.2f s\n", "export of every call, by date and time", exported);
+
     const double refilter = timed([&] {
         whenOptionsOpen([](ReportOptionsDialog* d) { d->setControlText(ReportOptionsDialog::kIdSearchName, "ll"); });
         report->issueCommand(ReportDialog::kIdOptions);
@@ -116,9 +120,8 @@ int main(int argc, char** argv)
     std::printf("%-44s %6.2f s  (%zu in view)\n", "filter off, sort by number, name, date", resort,
                 report->container()->visibleCount());
 
-    SetExportFileChooser([exportFile](QWidget*, const QString&) { return exportFile; });
-    const double exported = timed([&] { report->issueCommand(ReportDialog::kIdExport); });
-    std::printf("%-44s %6.2f s\n", "export of every call in view", exported);
+    const double exportedByNumber = timed([&] { report->issueCommand(ReportDialog::kIdExport); });
+    std::printf("%-44s %6.2f s\n", "export of every call, by number", exportedByNumber);
 
     const double close = timed([&] { report->close(); });
     std::printf("%-44s %6.2f s\n", "close (records released)", close);
