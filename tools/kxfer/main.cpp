@@ -10,10 +10,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-// The ZModem engine is optional in this build: a library without it leaves these null.
-#pragma weak XferSendZModem
-#pragma weak XferReceiveZModem
-
 namespace {
 
 constexpr int kExitOk = 0;
@@ -101,10 +97,6 @@ uint16_t runTransfer(const kxfer::Options& o, CommPort* port, XferControl* contr
                     : XferReceiveYModem(port, 0, g, dir, control);
     }
     case Protocol::ZModem:
-        if (&XferSendZModem == nullptr || &XferReceiveZModem == nullptr) {
-            std::fprintf(stderr, "kxfer: this library has no ZModem\n");
-            return 1;
-        }
         return send ? XferSendZModem(port, files.c_str(), noDirs, control)
                     : XferReceiveZModem(port, 0, dir, control);
     }

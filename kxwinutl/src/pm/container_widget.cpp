@@ -160,7 +160,11 @@ ContainerWidget::ContainerWidget(QWidget* parent)
             });
 }
 
-ContainerWidget::~ContainerWidget() = default;
+ContainerWidget::~ContainerWidget()
+{
+    // Records still held belong to the container; their texts are the owner's, released before.
+    removeAllRecords(true);
+}
 
 bool ContainerWidget::eventFilter(QObject* watched, QEvent* event)
 {
