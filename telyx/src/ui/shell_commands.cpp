@@ -1,8 +1,9 @@
 // The one place where the main window's buttons meet the windows behind them, and where the
-// program's start and exit hooks are chosen. Buttons not connected here do nothing yet:
-// Incoming (call entry window); the macro list is not read or
-// written yet.
+// program's start and exit hooks are chosen: the macro list is read at start and written at
+// exit when it changed.
+#include "core/namebook_program.h"
 #include "ui/app_hooks.h"
+#include "ui/callentry_commands.h"
 #include "ui/callentry_dialog.h"
 #include "ui/dialer_dialog.h"
 #include "ui/main_dialog.h"
@@ -13,11 +14,12 @@ namespace telyx::ui {
 
 AppHooks ProgramHooks()
 {
-    return AppHooks{};
+    return AppHooks{LoadProgramMacros, SaveProgramMacros};
 }
 
 void WireMainCommands(MainDialog& dialog)
 {
+    InstallCallEntry(dialog);
     // Outbound: the dialer, then the call entry window for the number it dialled, if any.
     dialog.setCommandHandler(MainDialog::kIdOutbound, [](MainDialog& main) {
         QString number;
