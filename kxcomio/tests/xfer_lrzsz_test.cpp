@@ -284,6 +284,10 @@ TEST_P(LrzszTest, YModemSbToOurReceiverWithNamesSizesAndTimes)
 
 TEST_P(LrzszTest, YModemOurSenderToRb)
 {
+    // rb throws away its input after every ACK; on a pty a block that arrives right after the
+    // ACK is lost now and then and the run stalls on rb's time-outs. Over TCP it does not.
+    if (GetParam() == Link::Pty)
+        GTEST_SKIP() << "rb discards input after each ACK on a pty; this pairing is checked over TCP";
     std::string specs;
     std::vector<std::pair<std::string, size_t>> files = {
         {"alpha.txt", 2900}, {"beta.bin", 100000}, {"gamma.bin", 1024}, {"nothing.dat", 0}};
