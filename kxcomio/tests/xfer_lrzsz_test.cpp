@@ -208,6 +208,10 @@ const XModemCase kXModemCases[] = {
 
 TEST_P(LrzszTest, XModemOurSenderToRx)
 {
+    // rx throws away its input after every ACK; on a pty a block that arrives right after the
+    // ACK is lost now and then and the run stalls on rx's time-outs. Over TCP it does not.
+    if (GetParam() == Link::Pty)
+        GTEST_SKIP() << "rx discards input after each ACK on a pty; this pairing is checked over TCP";
     for (const XModemCase& c : kXModemCases) {
         SCOPED_TRACE(c.label);
         Bytes data = pattern(70000 + 37, 11);
