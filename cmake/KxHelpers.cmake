@@ -39,7 +39,9 @@ function(kx_tests)
   file(GLOB tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   file(GLOB uitests CONFIGURE_DEPENDS ${A_DIR}/*_uitest.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${A_DIR}/support/*.cpp)
-  set(env "QT_QPA_PLATFORM=offscreen;KX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KX_BINARY_DIR=${CMAKE_BINARY_DIR};KX_TEST_DATA=${A_DIR}/data")
+  # One variable only: the discovered tests' properties are written out as a flat list, so a
+  # second variable would be read as a property name. Test data paths are compile definitions.
+  set(env "QT_QPA_PLATFORM=offscreen")
   foreach(t ${tests} ${uitests})
     get_filename_component(n ${t} NAME_WE)
     add_executable(${n} ${t} ${helpers})

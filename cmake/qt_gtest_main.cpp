@@ -6,6 +6,16 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Leaks inside system libraries that a sanitizer build cannot mend; our code is never listed.
+// libcups: the PPD cache that Qt's print support builds per queue keeps strdup()ed names that
+// no libcups call frees.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:_ppdCacheCreateWithPPD\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
