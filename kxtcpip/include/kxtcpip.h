@@ -1,0 +1,7 @@
+/* KXTCPIP, the socket service of the communications library. */
+#ifndef KXTCPIP_H
+#define KXTCPIP_H
+
+#include "kxtcpip/socket.h"
+
+#endif
