@@ -4,9 +4,12 @@
 
 #include "kxcomio.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -61,6 +64,21 @@ uint32_t blockSizeOf(kxfer::Protocol protocol)
 {
     using kxfer::Protocol;
     return protocol == Protocol::XModem ? 128 : 1024;
+}
+
+// Why an open failed, in words: the port layer's own codes, else the system's text.
+std::string openFailure(const std::string& name, uint16_t code)
+{
+    const bool socket = strncasecmp(name.c_str(), "AF_INET", 7) == 0;
+    if (socket && code == COMM_ERR_NO_SOCKET_SERVICE)
+        return "the socket service libkxtcpip.so could not be loaded";
+    if (!socket && code == COMM_ERR_NOT_A_DEVICE)
+        return "a plain file is not a port";
+    if (socket && code == EINVAL)
+        return "not a socket port name (AF_INET:host:port, AF_INET6:[address]:port)";
+    if (socket && code == ENXIO)
+        return "no address for that host";
+    return std::strerror(code);
 }
 
 uint16_t runTransfer(const kxfer::Options& o, CommPort* port, XferControl* control)
@@ -127,8 +145,9 @@ int main(int argc, char** argv)
 
     CommPort* port = CommOpen2(o.port.c_str());
     if (port == nullptr) {
-        std::fprintf(stderr, "kxfer: cannot open %s (error %u)\n", o.port.c_str(),
-                     static_cast<unsigned>(Comm_Err(nullptr)));
+        const uint16_t code = Comm_Err(nullptr);
+        std::fprintf(stderr, "kxfer: cannot open %s: %s (error %u)\n", o.port.c_str(),
+                     openFailure(o.port, code).c_str(), static_cast<unsigned>(code));
         return kExitPort;
     }
     if (o.speed != 0 && CommSetBaud(port, o.speed) != 0)

@@ -175,7 +175,9 @@ DESCRIPTION
 OPTIONS
     -l, --port PORT
         The port: a serial device (/dev/ttyS0, /dev/ttyUSB0), the path of a pty, com1..com9,
-        or AF_INET:host:port for a TCP connection. Required.
+        or a TCP connection: AF_INET:host:port (IPv4) or AF_INET6:host:port (IPv6; put an
+        address in brackets, AF_INET6:[::1]:port). The port is a number; kxfer connects to
+        it (no listening) and gives up after 10 seconds. Required.
     -p, --protocol P
         ascii, xmodem, xmodem-1k, ymodem, ymodem-g or zmodem (default zmodem). ascii only
         sends; xmodem and xmodem-1k move one file and carry no name.
@@ -208,6 +210,7 @@ EXAMPLES
     kxfer send -l /dev/ttyUSB0 -s 115200 -p zmodem report.pdf notes.txt
     kxfer receive -l /dev/pts/5 -p ymodem -d ~/incoming
     kxfer receive -l AF_INET:bbs.example.org:23 -p xmodem-1k download.zip
+    kxfer send -l AF_INET6:[::1]:2000 -p zmodem *.log
 )";
 }
 
