@@ -1,11 +1,13 @@
 // Loads an inbound and an outbound log, sorts all calls by date and start time, and rewrites
 // both logs in that order: the work the report window does for a user with large logs. The
-// processor time printed is summed over threads (the two logs are read and written at once).
+// processor time printed is summed over threads (the two logs are read and written at once);
+// the wall time of each step is printed beside it.
 //   calllog_bench <inbound log> <outbound log>
 #include "core/calllog.h"
 
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <cstdint>
@@ -26,34 +28,52 @@ uint64_t dateTimeKey(const CallRecord& r)
 // The calls in date and time order, calls of the same moment in load order.
 std::vector<const CallRecord*> sortedByDateTime(const std::vector<CallRecord>& records)
 {
-    std::vector<const CallRecord*> order;
-    order.reserve(records.size());
+    std::vector<const CallRecord*> order(records.size());
     constexpr int kIndexBits = 22;
     if (records.size() < (size_t{1} << kIndexBits)) {
-        // Key and position packed in one word: a plain sort of words is then stable.
-        std::vector<uint64_t> keys;
-        keys.reserve(records.size());
-        for (size_t i = 0; i < records.size(); ++i)
-            keys.push_back(dateTimeKey(records[i]) << kIndexBits | i);
-        std::sort(keys.begin(), keys.end());
-        for (uint64_t key : keys)
-            order.push_back(&records[key & ((uint64_t{1} << kIndexBits) - 1)]);
+        // Key and position packed in one word: a plain sort of words is then stable. The words
+        // are kept in the slots of the pointers they become, so no second array is needed.
+        static_assert(sizeof(uint64_t) == sizeof(const CallRecord*));
+        const auto wordAt = [](const CallRecord* const& slot) {
+            uint64_t word;
+            std::memcpy(&word, &slot, sizeof word);
+            return word;
+        };
+        for (size_t i = 0; i < records.size(); ++i) {
+            const uint64_t word = dateTimeKey(records[i]) << kIndexBits | i;
+            std::memcpy(&order[i], &word, sizeof word);
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](const CallRecord* const& a, const CallRecord* const& b) { return wordAt(a) < wordAt(b); });
+        for (const CallRecord*& slot : order)
+            slot = &records[wordAt(slot) & ((uint64_t{1} << kIndexBits) - 1)];
         return order;
     }
-    for (const CallRecord& record : records)
-        order.push_back(&record);
+    for (size_t i = 0; i < records.size(); ++i)
+        order[i] = &records[i];
     std::stable_sort(order.begin(), order.end(),
                      [](const CallRecord* a, const CallRecord* b) { return dateTimeKey(*a) < dateTimeKey(*b); });
     return order;
 }
 
-// Processor time of this process: the machine may be shared, so wall time alone misleads.
-double cpuSeconds()
+double secondsOf(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
+
+// Processor time of this process and wall time of one step: the machine may be shared, so
+// wall time alone misleads, and processor time alone hides waiting for the disk.
+struct Stopwatch {
+    double cpu = -secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+    double wall = -secondsOf(CLOCK_MONOTONIC);
+    void stop()
+    {
+        cpu += secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+        wall += secondsOf(CLOCK_MONOTONIC);
+    }
+};
 
 } // namespace
 
@@ -66,19 +86,26 @@ int main(int argc, char** argv)
     const QString inbound = QString::fromLocal8Bit(argv[1]);
     const QString outbound = QString::fromLocal8Bit(argv[2]);
 
-    const double start = cpuSeconds();
+    Stopwatch load;
     CallLogData data;
     const size_t loaded = LoadCallLogs(inbound, outbound, data);
-    const double loadedAt = cpuSeconds();
+    load.stop();
 
-    const std::vector<const CallRecord*> order = sortedByDateTime(data.records);
-    const double sortedAt = cpuSeconds();
+    Stopwatch sort;
+    std::vector<const CallRecord*> order = sortedByDateTime(data.records);
+    sort.stop();
 
+    Stopwatch rewrite;
     const bool written = RewriteCallLogs(3, inbound, outbound, order, data.keptLines);
-    const double writtenAt = cpuSeconds();
+    rewrite.stop();
+
+    Stopwatch release;
+    order = {};
     data = CallLogData();
-    const double releasedAt = cpuSeconds();
-    std::printf("calls %zu, processor time: load %.2f s, sort %.2f s, rewrite %.2f s, release %.2f s\n", loaded,
-                loadedAt - start, sortedAt - loadedAt, writtenAt - sortedAt, releasedAt - writtenAt);
+    release.stop();
+    std::printf("calls %zu, processor time (wall time): load %.2f s (%.2f s), sort %.2f s (%.2f s), "
+                "rewrite %.2f s (%.2f s), release %.2f s (%.2f s)\n",
+                loaded, load.cpu, load.wall, sort.cpu, sort.wall, rewrite.cpu, rewrite.wall, release.cpu,
+                release.wall);
     return written ? 0 : 1;
 }

@@ -17,6 +17,9 @@ echo "data: $(cat "$work/in.log" "$work/out.log" | wc -l) lines, $(du -ch "$work
 measure() { # label, command...
     local label=$1
     shift
+    # Dirty pages left by the steps before would be written out by whichever command next
+    # flushes a file (our rewrite does, to keep the logs whole): start each one clean.
+    sync
     /usr/bin/time -v "$@" 2> "$work/time.txt" > "$work/stdout.txt"
     local wall cpu rss
     wall=$(grep "Elapsed (wall clock)" "$work/time.txt" | awk '{print $NF}')

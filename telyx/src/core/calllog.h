@@ -10,6 +10,9 @@
 //   lines are counted (iLine) but not kept.
 // Lines of any length are read whole; numbers and names of any length are loaded whole.
 // Texts are UTF-8; a line that is not valid UTF-8 is read as Latin-1.
+//
+// Loading puts the texts of a log's calls into shared chunks (calllog_arena.h) rather than a
+// block per call; a record still releases its texts on its own (ReleaseCallRecordTexts).
 #pragma once
 
 #include <kxwinutl/types.h>
@@ -28,8 +31,9 @@ inline constexpr uint32_t kInboundLog = 0;
 inline constexpr uint32_t kOutboundLog = 1;
 
 // One logged call as the report shows it. A plain record (trivially copyable) so that the
-// report's container can hold it as it is; its texts live in pTextBlock, which the record
-// owns: release it with ReleaseCallRecordTexts (CallLogData does so for its records).
+// report's container can hold it as it is. Its texts are released with ReleaseCallRecordTexts
+// (CallLogData does so for its records) and changed only with SetCallRecordTexts, which keeps
+// the sort keys in step with them.
 struct CallRecord {
     CDATE date;                  // start date
     CTIME timeStart;
@@ -43,15 +47,23 @@ struct CallRecord {
     uint32_t iLog;               // kInboundLog or kOutboundLog
     uint32_t iLine;              // zero-based line in its log, counting every line read
     uint32_t fNoCallback;        // 1 not marked, 0 marked; always agrees with pszCallbackMark
-    char* pTextBlock;            // number, then name, then note, each ending in a zero byte
+    // Where the texts are kept: a block of the record's own (number, then name, then note,
+    // each ending in a zero byte; then equal to pszNumber), or the shared chunk of loaded texts
+    // that holds them (calllog_arena.h).
+    char* pTextBlock;
+    // The start of the number and of the name as sort keys (calllog_sortkey.h); 0 when unset.
+    uint64_t ullNumberKey;
+    uint64_t ullNameKey;
 };
 
-// Slots of at least this many bytes are given to the number and the name (31 characters and
-// the zero byte), so an edit within the entry fields' limit fits in place.
+// A block of a record's own gives the number and the name slots of at least this many bytes
+// (31 characters and the zero byte), so an edit within the entry fields' limit fits in place.
+// Loaded texts are packed without room to spare: an edit gives the record a block of its own.
 inline constexpr size_t kCallTextSlot = 32;
 
-// Gives the record a new text block holding the three texts (the old block is released).
-// noteRoom: bytes to reserve for the note slot at least (for in-place editing).
+// Gives the record a new text block of its own holding the three texts (the old texts are
+// released) and sets its sort keys. noteRoom: bytes to reserve for the note slot at least (for
+// in-place editing).
 void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
                         std::string_view note, size_t noteRoom = 0);
 void ReleaseCallRecordTexts(CallRecord& record);

@@ -2,22 +2,19 @@
 
 #include "core/note_escape.h"
 
+#include <bit>
+#include <cstring>
 
 namespace telyx {
 
 namespace {
 
 // The number or name with the characters that would split the line made blanks.
-void appendFieldText(std::string& line, std::string_view text)
+char* writeFieldText(char* out, std::string_view text)
 {
-    static constexpr char kBreaking[] = {kFieldSeparator, '\r', '\n'};
-    const std::string_view breaking(kBreaking, sizeof kBreaking);
-    size_t plain = 0;
-    for (size_t i; (i = text.find_first_of(breaking, plain)) != std::string_view::npos; plain = i + 1) {
-        line.append(text.data() + plain, i - plain);
-        line += ' ';
-    }
-    line.append(text.data() + plain, text.size() - plain);
+    for (const char c : text)
+        *out++ = (c == kFieldSeparator || c == '\r' || c == '\n') ? ' ' : c;
+    return out;
 }
 
 // A fixed-width number as the writer gives it: blanks, then at least one digit, then digits
@@ -67,22 +64,44 @@ char* putNumber(char* out, unsigned value, int width, char pad)
     return out;
 }
 
+// "%02u", the common case of two digits without a division loop.
+char* putTwoDigits(char* out, unsigned value)
+{
+    if (value >= 100)
+        return putNumber(out, value, 2, '0');
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 char* putTime(char* out, const CTIME& time)
 {
-    out = putNumber(out, time.hours, 2, '0');
-    out = putNumber(out, time.minutes, 2, '0');
-    return putNumber(out, time.seconds, 2, '0');
+    out = putTwoDigits(out, time.hours);
+    out = putTwoDigits(out, time.minutes);
+    return putTwoDigits(out, time.seconds);
 }
 
 } // namespace
 
-void AppendCallLineText(std::string& out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
-                        std::string_view number, std::string_view name, std::string_view note)
+char* WriteEscapedNote(char* out, std::string_view note)
 {
-    char fixed[64];
-    char* p = putNumber(fixed, date.year, 4, ' ');
-    p = putNumber(p, date.month, 2, '0');
-    p = putNumber(p, date.day, 2, '0');
+    for (const char c : TrimLineEnds(note)) {
+        if (c == '\\' || c == '\r' || c == '\n') {
+            *out++ = '\\';
+            *out++ = c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+
+char* WriteCallLine(char* out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
+                    std::string_view number, std::string_view name, std::string_view note)
+{
+    char* p = putNumber(out, date.year, 4, ' ');
+    p = putTwoDigits(p, date.month);
+    p = putTwoDigits(p, date.day);
     *p++ = kFieldSeparator;
     p = putTime(p, start);
     *p++ = kFieldSeparator;
@@ -90,28 +109,106 @@ void AppendCallLineText(std::string& out, const CDATE& date, const CTIME& start,
     *p++ = kFieldSeparator;
     *p++ = callback ? '*' : ' ';
     *p++ = kFieldSeparator;
-    out.append(fixed, static_cast<size_t>(p - fixed));
-    appendFieldText(out, number);
-    out += kFieldSeparator;
-    appendFieldText(out, name);
-    out += kFieldSeparator;
-    AppendEscapedNote(out, note);
-    out += "\r\n";
+    p = writeFieldText(p, number);
+    *p++ = kFieldSeparator;
+    p = writeFieldText(p, name);
+    *p++ = kFieldSeparator;
+    p = WriteEscapedNote(p, note);
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+void AppendCallLineText(std::string& out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
+                        std::string_view number, std::string_view name, std::string_view note)
+{
+    const size_t before = out.size();
+    out.resize(before + CallLineMaxLength(number, name, note));
+    char* const first = out.data() + before;
+    const char* last = WriteCallLine(first, date, start, end, callback, number, name, note);
+    out.resize(before + static_cast<size_t>(last - first));
 }
 
 std::string FormatCallLine(const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
                            std::string_view number, std::string_view name, std::string_view note)
 {
     std::string line;
-    line.reserve(kFixedFieldsLength + number.size() + name.size() + note.size() + note.size() / 8 + 4);
     AppendCallLineText(line, date, start, end, callback, number, name, note);
     return line;
 }
 
+namespace {
+
+// The date and times as the writer gives them today, all digits: read eight bytes at a time.
+// Bytes of the line from offset, the first of them lowest.
+uint64_t bytesAt(std::string_view line, size_t offset)
+{
+    uint64_t word;
+    std::memcpy(&word, line.data() + offset, sizeof word);
+    return word;
+}
+
+// True when the bytes under mask are all decimal digits.
+bool allDigits(uint64_t word, uint64_t mask)
+{
+    constexpr uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0ull;
+    constexpr uint64_t kDigitHigh = 0x3030303030303030ull;
+    constexpr uint64_t kSix = 0x0606060606060606ull;
+    // '0'..'9' are 0x30..0x39: the high nibble is 3, and adding 6 does not carry into it.
+    return (word & kHighNibbles & mask) == (kDigitHigh & mask)
+        && ((word + kSix) & kHighNibbles & mask) == (kDigitHigh & mask);
+}
+
+unsigned digitAt(uint64_t word, int index) { return unsigned(word >> (8 * index)) & 0x0f; }
+
+unsigned twoDigits(uint64_t word, int index) { return digitAt(word, index) * 10 + digitAt(word, index + 1); }
+
+CTIME timeOfDigits(uint64_t word)
+{
+    return CTIME{uint8_t(twoDigits(word, 0)), uint8_t(twoDigits(word, 2)), uint8_t(twoDigits(word, 4)), 0};
+}
+
+bool readFixedFieldsQuickly(std::string_view line, ParsedCallLine& parsed)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    constexpr uint64_t kSixBytes = 0x0000ffffffffffffull;
+    const uint64_t date = bytesAt(line, 0);
+    const uint64_t start = bytesAt(line, 9);
+    const uint64_t end = bytesAt(line, 16);
+    if (!allDigits(date, ~uint64_t{0}) || !allDigits(start, kSixBytes) || !allDigits(end, kSixBytes))
+        return false;
+    parsed.date = CDATE{uint8_t(twoDigits(date, 6)), uint8_t(twoDigits(date, 4)),
+                        uint16_t(twoDigits(date, 0) * 100 + twoDigits(date, 2))};
+    parsed.timeStart = timeOfDigits(start);
+    parsed.timeEnd = timeOfDigits(end);
+    return true;
+}
+
+// Any form the reader takes: blanks before the digits of a field.
+bool readFixedFields(std::string_view line, ParsedCallLine& parsed)
+{
+    if (readFixedFieldsQuickly(line, parsed))
+        return true;
+    const auto year = fixedNumber(line, 0, 4);
+    const auto month = fixedNumber(line, 4, 2);
+    const auto day = fixedNumber(line, 6, 2);
+    const auto start = timeAt(line, 9);
+    const auto end = timeAt(line, 16);
+    if (!year || !month || !day || !start || !end)
+        return false;
+    parsed.date = CDATE{static_cast<uint8_t>(*day), static_cast<uint8_t>(*month), static_cast<uint16_t>(*year)};
+    parsed.timeStart = *start;
+    parsed.timeEnd = *end;
+    return true;
+}
+
+} // namespace
+
 std::optional<ParsedCallLine> ParseCallLine(std::string_view line)
 {
     // Texts end at a zero byte in memory, so a line holding one could not be written back whole.
-    if (line.size() < kFixedFieldsLength || line.find('\0') != std::string_view::npos)
+    if (line.size() < kFixedFieldsLength || std::memchr(line.data(), '\0', line.size()))
         return std::nullopt;
     for (const size_t at : {8u, 15u, 22u, 24u})
         if (line[at] != kFieldSeparator)
@@ -124,18 +221,9 @@ std::optional<ParsedCallLine> ParseCallLine(std::string_view line)
     if (afterName == std::string_view::npos)
         return std::nullopt;
 
-    const auto year = fixedNumber(line, 0, 4);
-    const auto month = fixedNumber(line, 4, 2);
-    const auto day = fixedNumber(line, 6, 2);
-    const auto start = timeAt(line, 9);
-    const auto end = timeAt(line, 16);
-    if (!year || !month || !day || !start || !end)
-        return std::nullopt;
-
     ParsedCallLine parsed;
-    parsed.date = CDATE{static_cast<uint8_t>(*day), static_cast<uint8_t>(*month), static_cast<uint16_t>(*year)};
-    parsed.timeStart = *start;
-    parsed.timeEnd = *end;
+    if (!readFixedFields(line, parsed))
+        return std::nullopt;
     parsed.callback = line[23] == '*';
     parsed.number = texts.substr(0, afterNumber);
     parsed.name = texts.substr(afterNumber + 1, afterName - afterNumber - 1);

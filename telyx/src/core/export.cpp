@@ -4,52 +4,119 @@
 #include "core/note_escape.h"
 
 #include <QFile>
-#include <algorithm>
-#include <cstdio>
+#include <memory>
 
 namespace telyx {
 
 namespace {
 
-// A field between double quotes, a double quote inside written doubled.
-void appendQuoted(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (size_t from = 0;;) {
-        const size_t quote = text.find('"', from);
-        out.append(text.substr(from, quote == std::string_view::npos ? quote : quote + 1 - from));
-        if (quote == std::string_view::npos)
-            break;
-        out += '"';
-        from = quote + 1;
-    }
-    out += '"';
-}
+constexpr size_t kWritePiece = size_t{1} << 20;
 
 std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// A number as "%<width>u" (pad ' ') or "%0<width>u" (pad '0') would write it.
+char* putNumber(char* out, unsigned value, int width, char pad)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (int i = n; i < width; ++i)
+        *out++ = pad;
+    while (n)
+        *out++ = digits[--n];
+    return out;
+}
+
+// "%02u", the common case of two digits without a division loop.
+char* putTwoDigits(char* out, unsigned value)
+{
+    if (value >= 100)
+        return putNumber(out, value, 2, '0');
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+// A field between double quotes, a double quote inside written doubled.
+char* putQuoted(char* out, std::string_view text)
+{
+    *out++ = '"';
+    for (const char c : text) {
+        *out++ = c;
+        if (c == '"')
+            *out++ = '"';
+    }
+    *out++ = '"';
+    return out;
+}
+
+// The note in the escaped form of the log between double quotes: escaping first, then quote
+// doubling, done in one pass (escaping never makes a quote, doubling never a backslash).
+char* putQuotedNote(char* out, std::string_view note)
+{
+    *out++ = '"';
+    for (const char c : TrimLineEnds(note)) {
+        if (c == '\\' || c == '\r' || c == '\n') {
+            *out++ = '\\';
+            *out++ = c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');
+        } else {
+            *out++ = c;
+            if (c == '"')
+                *out++ = '"';
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+size_t maxLineLength(std::string_view number, std::string_view name, std::string_view note)
+{
+    constexpr size_t kFixedMax = 64; // date, times, marks and commas, with room for odd values
+    return kFixedMax + 2 * (number.size() + name.size() + note.size()) + 8;
+}
+
+char* writeExportLine(char* out, const CallRecord& call, std::string_view number, std::string_view name,
+                      std::string_view note)
+{
+    out = putNumber(out, call.date.year, 4, ' ');
+    out = putTwoDigits(out, call.date.month);
+    out = putTwoDigits(out, call.date.day);
+    *out++ = ',';
+    out = putTwoDigits(out, call.timeStart.hours);
+    out = putTwoDigits(out, call.timeStart.minutes);
+    out = putTwoDigits(out, call.timeStart.seconds);
+    *out++ = ',';
+    out = putTwoDigits(out, call.timeEnd.hours);
+    out = putTwoDigits(out, call.timeEnd.minutes);
+    out = putTwoDigits(out, call.timeEnd.seconds);
+    *out++ = ',';
+    *out++ = call.fNoCallback ? '-' : '*';
+    *out++ = ',';
+    *out++ = call.iLog == kOutboundLog ? 'o' : 'i';
+    *out++ = ',';
+    out = putQuoted(out, number);
+    *out++ = ',';
+    out = putQuoted(out, name);
+    *out++ = ',';
+    out = putQuotedNote(out, note);
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
 
 } // namespace
 
 void AppendExportLine(std::string& out, const CallRecord& call)
 {
-    char fixed[64];
-    const int n = std::snprintf(fixed, sizeof fixed, "%4u%02u%02u,%02u%02u%02u,%02u%02u%02u,%c,%c,",
-                                unsigned(call.date.year), unsigned(call.date.month), unsigned(call.date.day),
-                                unsigned(call.timeStart.hours), unsigned(call.timeStart.minutes),
-                                unsigned(call.timeStart.seconds), unsigned(call.timeEnd.hours),
-                                unsigned(call.timeEnd.minutes), unsigned(call.timeEnd.seconds),
-                                call.fNoCallback ? '-' : '*', call.iLog == kOutboundLog ? 'o' : 'i');
-    out.append(fixed, size_t(std::clamp(n, 0, int(sizeof fixed) - 1)));
-    appendQuoted(out, textOf(call.pszNumber));
-    out += ',';
-    appendQuoted(out, textOf(call.pszName));
-    out += ',';
-    // The escaped note is quoted as it stands in the log; only its double quotes are doubled.
-    thread_local std::string note;
-    note.clear();
-    AppendEscapedNote(note, textOf(call.pszNote));
-    appendQuoted(out, note);
-    out += "\r\n";
+    const std::string_view number = textOf(call.pszNumber), name = textOf(call.pszName), note = textOf(call.pszNote);
+    const size_t before = out.size();
+    out.resize(before + maxLineLength(number, name, note));
+    char* const first = out.data() + before;
+    const char* last = writeExportLine(first, call, number, name, note);
+    out.resize(before + static_cast<size_t>(last - first));
 }
 
 std::string ExportLine(const CallRecord& call)
@@ -66,11 +133,36 @@ ExportResult WriteExportFile(const QString& path, std::span<const CallRecord* co
     AtomicReplacement out(QFile::encodeName(path).toStdString());
     if (!out.isOpen())
         return ExportResult::CannotOpen;
-    std::string bytes;
-    bytes.reserve(calls.size() * 96);
-    for (const CallRecord* call : calls)
-        AppendExportLine(bytes, *call);
-    if (!out.write(bytes) || !out.commit())
+    // Lines go out a megabyte at a time; a line larger than that on its own.
+    std::unique_ptr<char[]> piece(new char[kWritePiece]);
+    std::string large;
+    size_t used = 0;
+    bool written = true;
+    for (size_t i = 0; i < calls.size() && written; ++i) {
+        // The calls come sorted, scattered in memory: fetch ahead.
+        constexpr size_t kRecordsAhead = 16;
+        constexpr size_t kTextsAhead = 8;
+        if (i + kRecordsAhead < calls.size())
+            __builtin_prefetch(calls[i + kRecordsAhead]);
+        if (i + kTextsAhead < calls.size())
+            __builtin_prefetch(calls[i + kTextsAhead]->pszNumber);
+        const CallRecord& call = *calls[i];
+        const std::string_view number = textOf(call.pszNumber), name = textOf(call.pszName),
+                               note = textOf(call.pszNote);
+        const size_t most = maxLineLength(number, name, note);
+        if (kWritePiece - used < most) {
+            written = out.write(std::string_view(piece.get(), used));
+            used = 0;
+        }
+        if (most > kWritePiece) {
+            large.clear();
+            AppendExportLine(large, call);
+            written = written && out.write(large);
+            continue;
+        }
+        used = static_cast<size_t>(writeExportLine(piece.get() + used, call, number, name, note) - piece.get());
+    }
+    if (!written || !out.write(std::string_view(piece.get(), used)) || !out.commit())
         return ExportResult::CannotOpen;
     return ExportResult::Written;
 }

@@ -1,5 +1,6 @@
 #include "core/report_options.h"
 
+#include "core/calllog_sortkey.h"
 #include "core/clock.h"
 
 #include <QList>
@@ -243,13 +244,18 @@ int16_t CompareDateTime(const CallRecord& a, const CallRecord& b)
 
 int16_t CompareName(const CallRecord& a, const CallRecord& b)
 {
-    const int n = CompareTextsIgnoringCase(a.pszName, b.pszName);
+    // The keys in the records decide most comparisons without reading the texts.
+    int n = CompareTextSortKeys(a.ullNameKey, b.ullNameKey);
+    if (n == kKeysUndecided)
+        n = CompareTextsIgnoringCase(a.pszName, b.pszName);
     return n ? int16_t(n) : CompareDateTime(a, b);
 }
 
 int16_t CompareNumber(const CallRecord& a, const CallRecord& b)
 {
-    const int n = CompareTextsIgnoringCase(a.pszNumber, b.pszNumber);
+    int n = CompareTextSortKeys(a.ullNumberKey, b.ullNumberKey);
+    if (n == kKeysUndecided)
+        n = CompareTextsIgnoringCase(a.pszNumber, b.pszNumber);
     return n ? int16_t(n) : CompareName(a, b);
 }
 
