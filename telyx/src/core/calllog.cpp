@@ -28,6 +28,21 @@ CTIME timeOf(const DATETIME& dt)
     return CTIME{dt.hours, dt.minutes, dt.seconds, 0};
 }
 
+// Gives the record's texts back without clearing its fields (for records about to go).
+void releaseTexts(const CallRecord& record)
+{
+    if (record.pTextBlock == record.pszNumber)
+        std::free(record.pTextBlock);
+    else
+        ReleaseArenaChunk(record.pTextBlock);
+}
+
+void releaseAll(const std::vector<CallRecord>& records)
+{
+    for (const CallRecord& record : records)
+        releaseTexts(record);
+}
+
 } // namespace
 
 void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
@@ -58,10 +73,7 @@ void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string
 
 void ReleaseCallRecordTexts(CallRecord& record)
 {
-    if (record.pTextBlock == record.pszNumber)
-        std::free(record.pTextBlock);
-    else
-        ReleaseArenaChunk(record.pTextBlock);
+    releaseTexts(record);
     record.pTextBlock = nullptr;
     record.pszNumber = record.pszName = record.pszNote = nullptr;
     record.ullNumberKey = record.ullNameKey = 0;
@@ -73,11 +85,7 @@ void SetCallRecordCallback(CallRecord& record, bool callback)
     record.fNoCallback = callback ? 0 : 1;
 }
 
-CallLogData::~CallLogData()
-{
-    for (CallRecord& record : records)
-        ReleaseCallRecordTexts(record);
-}
+CallLogData::~CallLogData() { releaseAll(records); }
 
 CallLogData::CallLogData(CallLogData&& other) noexcept
     : records(std::move(other.records)), keptLines(std::move(other.keptLines))
@@ -88,8 +96,7 @@ CallLogData::CallLogData(CallLogData&& other) noexcept
 CallLogData& CallLogData::operator=(CallLogData&& other) noexcept
 {
     if (this != &other) {
-        for (CallRecord& record : records)
-            ReleaseCallRecordTexts(record);
+        releaseAll(records);
         records = std::move(other.records);
         keptLines = std::move(other.keptLines);
         other.records.clear();
