@@ -97,3 +97,32 @@ TEST_F(ExportTest, UnwritableFolderIsReportedAndEqualCallsKeepContainerOrder)
 }
 
 } // namespace
+
+TEST(ExportLarge, ManyCallsAndAHugeNoteComeOutAsTheirLinesInOrder)
+{
+    // More than the megabyte the export writes at a time, and one line larger than that.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<CallRecord> calls(30000);
+    std::string expected;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        CallRecord& c = calls[i];
+        c.date = CDATE{uint8_t(1 + i % 28), uint8_t(1 + i % 12), uint16_t(i % 7 ? 2000 + i % 30 : 999)};
+        c.timeStart = CTIME{uint8_t(i % 24), uint8_t(i % 60), uint8_t(i % 59), 0};
+        c.timeEnd = CTIME{uint8_t(i % 23), uint8_t(i % 57), uint8_t(i % 60), 0};
+        c.iLog = i % 3 ? telyx::kInboundLog : telyx::kOutboundLog;
+        SetCallRecordCallback(c, i % 4 == 0);
+        const std::string note = i == 12345 ? std::string(3 << 20, '"') + "\r\nend" : "say \"hi\"\\\r\n" + std::to_string(i);
+        SetCallRecordTexts(c, std::to_string(i * 7919), "Name \"" + std::to_string(i) + "\"", note);
+        expected += ExportLine(c);
+    }
+    std::vector<const CallRecord*> order;
+    for (const CallRecord& c : calls)
+        order.push_back(&c);
+    const QString path = dir.filePath("calls.csv");
+    ASSERT_EQ(WriteExportFile(path, order), ExportResult::Written);
+    EXPECT_TRUE(readAll(path) == expected) << "the export file differs from its lines";
+    EXPECT_EQ(ExportLine(calls[1]), "20010202,010101,010101,-,i,\"7919\",\"Name \"\"1\"\"\",\"say \"\"hi\"\"\\\\\\r\\n1\"\r\n");
+    for (CallRecord& c : calls)
+        ReleaseCallRecordTexts(c);
+}

@@ -1,5 +1,7 @@
 #include "core/calllog_arena.h"
 
+#include "core/calllog_memory.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +39,7 @@ char* CallTextArena::allocate(size_t bytes, char*& chunk)
         char* fresh = static_cast<char*>(std::malloc(size));
         if (!fresh)
             throw std::bad_alloc();
+        PrefaultMemory(fresh, size);
         new (fresh) ChunkHeader{1};
         releaseHold(chunk_);
         chunk_ = fresh;

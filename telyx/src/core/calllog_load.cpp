@@ -5,6 +5,7 @@
 #include "core/calllog.h"
 
 #include "core/calllog_arena.h"
+#include "core/calllog_memory.h"
 #include "core/calllog_files.h"
 #include "core/calllog_line.h"
 #include "core/calllog_sortkey.h"
@@ -96,6 +97,8 @@ private:
 CallRecord* appendZeroRecords(std::vector<CallRecord>& records, size_t count)
 {
     const size_t base = records.size();
+    records.reserve(base + count);
+    PrefaultMemory(records.data() + base, count * sizeof(CallRecord));
     records.resize(base + count);
     return records.data() + base;
 }
