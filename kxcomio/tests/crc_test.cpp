@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "check/check.h"
@@ -32,6 +33,21 @@ uint16_t referenceRemainder(const uint8_t *data, size_t length)
         reg &= 0xFFFFFF;
     }
     return static_cast<uint16_t>(reg >> 8);
+}
+
+// One byte per step, straight from the single tables: what the block routines must equal.
+uint16_t bytewiseCrc16(uint16_t reg, const uint8_t *data, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        reg = check::crc16Step(reg, data[i]);
+    return reg;
+}
+
+uint32_t bytewiseCrc32(uint32_t reg, const uint8_t *data, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        reg = check::crc32Step(reg, data[i]);
+    return reg;
 }
 
 TEST(Crc, CheckValues)
@@ -94,6 +110,36 @@ TEST(Crc, RunsInPiecesEqualOneRun)
     EXPECT_EQ(check::crc16Update(head, bytes(text) + 4, 5), 0x31C3);
     const uint32_t head32 = check::crc32Update(0xFFFFFFFFu, bytes(text), 4);
     EXPECT_EQ(check::crc32Update(head32, bytes(text) + 4, 5), 0x340BC6D9u);
+}
+
+TEST(Crc, BlockRoutinesEqualTheBytewiseRegisterAtAnyLengthAndAlignment)
+{
+    std::mt19937 rng(2024);
+    std::vector<uint8_t> pool(70000);
+    for (auto &b : pool)
+        b = static_cast<uint8_t>(rng());
+    std::vector<size_t> lengths = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 1024, 1025, 8192, 65535};
+    for (int i = 0; i < 300; ++i)
+        lengths.push_back(rng() % 4000);
+    for (size_t length : lengths) {
+        const size_t offset = rng() % 8;
+        const uint8_t *data = pool.data() + offset;
+        const uint16_t start16 = static_cast<uint16_t>(rng());
+        const uint32_t start32 = static_cast<uint32_t>(rng());
+        SCOPED_TRACE("length " + std::to_string(length) + " offset " + std::to_string(offset));
+        ASSERT_EQ(check::crc16Update(start16, data, length), bytewiseCrc16(start16, data, length));
+        ASSERT_EQ(check::crc32Update(start32, data, length), bytewiseCrc32(start32, data, length));
+        ASSERT_EQ(CrcCrc16(data, static_cast<uint16_t>(length)), bytewiseCrc16(0, data, length));
+        ASSERT_EQ(CrcCrc32(data, static_cast<uint32_t>(length)), bytewiseCrc32(0xFFFFFFFFu, data, length));
+        if (length <= 0xFFFF) {
+            const uint16_t n = static_cast<uint16_t>(length);
+            ASSERT_EQ(check::crc16Remainder(data, n), referenceRemainder(data, length));
+            ASSERT_EQ(check::crc16WithTrailer(data, n, 0x6B),
+                      check::crc16Step(bytewiseCrc16(0, data, length), 0x6B));
+            ASSERT_EQ(check::crc32WithTrailer(data, n, 0x6B),
+                      check::crc32Step(bytewiseCrc32(0xFFFFFFFFu, data, length), 0x6B));
+        }
+    }
 }
 
 } // namespace
