@@ -5,9 +5,9 @@
 #include "core/calllog.h"
 
 #include "core/calllog_arena.h"
-#include "core/calllog_memory.h"
 #include "core/calllog_files.h"
 #include "core/calllog_line.h"
+#include "core/calllog_memory.h"
 #include "core/calllog_sortkey.h"
 #include "core/note_escape.h"
 #include "core/text_utf8.h"
