@@ -35,7 +35,8 @@ char* CallTextArena::allocate(size_t bytes, char*& chunk)
 {
     if (!chunk_ || size_ - used_ < bytes) {
         // A text larger than a chunk (a note of megabytes) gets a chunk of its own size.
-        const size_t size = std::max(kChunkBytes, sizeof(ChunkHeader) + bytes);
+        const size_t room = std::max(std::min(kChunkBytes - sizeof(ChunkHeader), expected_), bytes);
+        const size_t size = sizeof(ChunkHeader) + room;
         char* fresh = static_cast<char*>(std::malloc(size));
         if (!fresh)
             throw std::bad_alloc();

@@ -14,7 +14,9 @@ namespace telyx {
 
 class CallTextArena {
 public:
-    CallTextArena() = default;
+    // textBytes: about how many bytes of texts are coming (a log's size); a small log then
+    // takes a small chunk. More may come all the same.
+    explicit CallTextArena(size_t textBytes = size_t(-1)) : expected_(textBytes) {}
     ~CallTextArena(); // drops the arena's own hold on its last chunk; records keep theirs
     CallTextArena(const CallTextArena&) = delete;
     CallTextArena& operator=(const CallTextArena&) = delete;
@@ -26,6 +28,7 @@ public:
     void giveBack(size_t unusedBytes);
 
 private:
+    size_t expected_;
     char* chunk_ = nullptr;
     size_t used_ = 0;
     size_t size_ = 0;

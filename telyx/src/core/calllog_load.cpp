@@ -12,8 +12,10 @@
 #include "core/note_escape.h"
 #include "core/text_utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <future>
 #include <vector>
 
@@ -29,7 +31,7 @@ const char* const kDirection[2] = {"i", "o"};
 // their line ends (LF, or CR LF); a last line without a line end counts too.
 class LineReader {
 public:
-    LineReader(int fd, size_t length) : fd_(fd), left_(length), buffer_(kReadPiece) {}
+    LineReader(int fd, size_t length) : fd_(fd), left_(length), buffer_(std::clamp<size_t>(length, 64, kReadPiece)) {}
 
     // False at the end (or when the file ends early or cannot be read).
     bool next(std::string_view& line)
@@ -117,7 +119,9 @@ LogFile countLines(const QString& path)
     log.file = FileDescriptor(::open(EncodedLogPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (log.file.get() < 0)
         return log;
-    std::vector<char> piece(kReadPiece);
+    struct stat info{};
+    const size_t size = ::fstat(log.file.get(), &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
+    std::vector<char> piece(std::clamp<size_t>(size + 1, 64, kReadPiece));
     char last = '\n';
     for (;;) {
         const ssize_t n = ::read(log.file.get(), piece.data(), piece.size());
@@ -180,7 +184,9 @@ size_t readCalls(uint32_t iLog, LogFile& log, CallRecord* records, std::vector<s
 {
     if (log.file.get() < 0)
         return 0;
-    CallTextArena arena;
+    // The texts of the calls are never longer than the lines they come from (unless the lines
+    // are read as Latin-1, and then the arena takes another chunk).
+    CallTextArena arena(log.length);
     LineReader reader(log.file.get(), log.length);
     std::string converted;
     size_t calls = 0;
