@@ -10,6 +10,7 @@
 #include "xfer/zframe_defs.h"
 #include "xfer/zframe_escape.h"
 #include "xfer/zframe_header.h"
+#include "xfer/zframe_scan.h"
 #include "xfer/zframe_subpacket.h"
 
 using namespace kxcomio::zm;
@@ -105,6 +106,92 @@ TEST(ZFrameEscape, CarriageReturnRuleLooksAtTheByteSentLast) {
   size_t n = esc.escape(Bytes{0x18, 0x0D}, out.data());  // ZDLE X then CR: last sent 'X'
   out.resize(n);
   EXPECT_EQ(out, (Bytes{kZDle, 0x58, 0x0D}));
+}
+
+// Data rich in what the rules are about: every byte the escaper or the decoder looks at,
+// '@' and 0xC0 before CR, long plain runs and runs of specials, at random lengths.
+Bytes awkwardData(std::mt19937& rng, size_t size) {
+  static const uint8_t kSpecials[] = {0x10, 0x11, 0x13, 0x18, 0x0D, 0x90, 0x91, 0x93, 0x98,
+                                      0x8D, 0x40, 0xC0, 0x00, 0x1F, 0x7F, 0xFF, 0x80, 0x9F};
+  Bytes out(size);
+  for (size_t i = 0; i < size;) {
+    const size_t run = std::min<size_t>(size - i, rng() % 40);
+    const bool special = rng() % 3 == 0;
+    for (size_t k = 0; k < run; ++k, ++i)
+      out[i] = special ? kSpecials[rng() % std::size(kSpecials)] : uint8_t(rng());
+    if (run == 0) out[i++] = rng() % 2 ? 0x40 : 0xC0;
+  }
+  return out;
+}
+
+// One byte at a time through escapeByte: what the run-copying escape must produce.
+Bytes escapedByteByByte(const Bytes& in, bool escapeAll, uint8_t lastSent) {
+  ZEscaper esc(escapeAll);
+  esc.setLastSent(lastSent);
+  Bytes out(2 * in.size() + 1);
+  size_t n = 0;
+  for (uint8_t b : in) n += esc.escapeByte(b, &out[n]);
+  out.resize(n);
+  return out;
+}
+
+TEST(ZFrameEscape, RunCopyingEqualsByteByByteInEveryMode) {
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool escapeAll = trial % 2;
+    const uint8_t lastSent = trial % 3 == 0 ? 0x40 : uint8_t(rng());
+    const Bytes in = awkwardData(rng, rng() % 3000);
+    ZEscaper esc(escapeAll);
+    esc.setLastSent(lastSent);
+    Bytes out(2 * in.size() + 1);
+    out.resize(esc.escape(in, out.data()));
+    const Bytes want = escapedByteByByte(in, escapeAll, lastSent);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(out, want);
+    if (!want.empty()) {
+      EXPECT_EQ(esc.lastSent(), want.back());
+    }
+  }
+}
+
+// The scans may skip a byte only if the rules leave it unchanged on the way out and let it
+// stand for itself on the way in, whatever came before it.
+TEST(ZFrameScan, BytesOutsideTheSetsPassUnchangedBothWays) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    for (int last = 0; last < 256; ++last) {
+      if (!inScanSet(uint8_t(b), ZScanSet::Escaped)) {
+        ASSERT_EQ(escapedByteByByte({uint8_t(b)}, false, uint8_t(last)), Bytes{uint8_t(b)});
+      }
+      if (!inScanSet(uint8_t(b), ZScanSet::Control)) {
+        ASSERT_EQ(escapedByteByByte({uint8_t(b)}, true, uint8_t(last)), Bytes{uint8_t(b)});
+      }
+    }
+    for (bool escapeAll : {false, true}) {
+      const ZScanSet set = escapeAll ? ZScanSet::Control : ZScanSet::Special;
+      if (inScanSet(uint8_t(b), set)) continue;
+      ZDecoder d;
+      d.reset(escapeAll);
+      ASSERT_EQ(d.feed(uint8_t(b)), ZChar::Data);
+      EXPECT_EQ(d.value(), b);
+    }
+  }
+}
+
+TEST(ZFrameScan, VectorScanEqualsTheTableAtAnyLengthAndAlignment) {
+  std::mt19937 rng(5);
+  Bytes pool(5000);
+  for (int trial = 0; trial < 3000; ++trial) {
+    // Mostly plain bytes, so that long runs (many 16-byte steps) and the tail both occur.
+    for (auto& b : pool) b = rng() % 64 == 0 ? uint8_t(rng() % 0x20) : uint8_t(0x20 + rng() % 0xE0);
+    const size_t offset = rng() % 16;
+    const size_t length = rng() % (pool.size() - offset);
+    const std::span<const uint8_t> bytes(pool.data() + offset, length);
+    for (ZScanSet set : {ZScanSet::Escaped, ZScanSet::Special, ZScanSet::Control}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " set " + std::to_string(int(set)));
+      ASSERT_EQ(plainRunLength(bytes, set), plainRunLengthByTable(bytes, set));
+    }
+  }
 }
 
 TEST(ZFrameHeader, KnownHexHeaders) {
@@ -264,6 +351,33 @@ TEST(ZFrameSubpacket, RoundTripsEveryByteInAnySplit) {
     EXPECT_EQ(got.data, data);
     EXPECT_EQ(got.end, end);
     EXPECT_EQ(got.used, wire.size() - 1) << "only the subpacket (and an XON) is consumed";
+  }
+}
+
+TEST(ZFrameSubpacket, AwkwardDataRoundTripsInEveryModeAndSplit) {
+  std::mt19937 rng(13);
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool crc32 = trial & 1, escapeAll = trial & 2;
+    const uint8_t end = uint8_t(ZCRCE + rng() % 4);
+    const Bytes data = awkwardData(rng, rng() % (kMaxSubpacket + 1));
+    Bytes wire = encodeSubpacket(data, end, crc32, escapeAll);
+    if (escapeAll) {
+      // Line noise the sender never produces under escape-all: unescaped control bytes,
+      // anywhere in the body (the ZDLE before the frame end included).
+      ZEscaper esc(true);
+      Bytes body(2 * data.size() + 1);
+      const size_t bodySize = escapeSubpacketBody(data, esc, body.data());
+      for (int k = 0; k < 5; ++k)
+        wire.insert(wire.begin() + long(rng() % bodySize), uint8_t(0x01 + k));
+    }
+    wire.push_back('*');
+    const size_t piece = rng() % 3 == 0 ? 0 : 1 + rng() % 700;
+    SCOPED_TRACE("trial " + std::to_string(trial) + " piece " + std::to_string(piece));
+    auto got = readSubpacket(wire, crc32, escapeAll, piece);
+    ASSERT_EQ(got.status, kZDataGood);
+    ASSERT_EQ(got.data, data);
+    EXPECT_EQ(got.end, end);
+    EXPECT_EQ(got.used, wire.size() - 1);
   }
 }
 

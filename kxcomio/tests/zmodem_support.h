@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <atomic>
 #include <chrono>
@@ -102,6 +103,9 @@ struct Transfer {
   uint32_t existsAnswer = 0;
   uint64_t abortAtBytes = 0;  // abort (with cancel) once this many bytes were received
   uint32_t lastCount = 0;
+  // A test's generous deadline: past it the transfer is aborted without the cancel sequence,
+  // so that a transfer that would wait long does not hold the test (it shows as 288).
+  std::chrono::steady_clock::time_point giveUpAt{};
 
   Transfer() {
     // Registered in the short form; under XF_PASSCONTEXT they are called with the record.
@@ -148,6 +152,9 @@ struct Transfer {
   }
   static uint32_t onAbort(XferControl* c) {
     auto* t = reinterpret_cast<Transfer*>(c);
+    if (t->giveUpAt != std::chrono::steady_clock::time_point{} &&
+        std::chrono::steady_clock::now() > t->giveUpAt)
+      return 2;
     return t->abortAtBytes && t->lastCount >= t->abortAtBytes ? 1 : 0;
   }
   static uint32_t onExists(const char* path, XferControl* c) {
@@ -270,17 +277,29 @@ class ScriptedPeer {
     if (openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0) ADD_FAILURE() << "openpty";
     slavePath_ = ttyname(slave_);
   }
+  // Plays the peer on a descriptor the test already has (the accepted end of a loopback
+  // connection); the peer owns it from now on.
+  explicit ScriptedPeer(int fd) : master_(fd) {}
   ~ScriptedPeer() {
-    close(master_);
-    close(slave_);
+    hangUp();
+    if (slave_ >= 0) close(slave_);
   }
   const std::string& portName() const { return slavePath_; }
+
+  // The far end goes away: the pty's master or the connection is closed.
+  void hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
 
   void write(const Bytes& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += size_t(n);
+      if (n > 0)
+        done += size_t(n);
+      else if (n < 0 && errno != EINTR && errno != EAGAIN)
+        break;  // our side has gone
     }
   }
   void write(std::span<const uint8_t> bytes) { write(Bytes(bytes.begin(), bytes.end())); }

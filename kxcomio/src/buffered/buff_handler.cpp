@@ -106,15 +106,22 @@ BuffHandler::NextWait BuffHandler::cycleLocked(bool inputReported)
 // Reads straight into the ring: at most what is waiting (the port's read never waits) and
 // what fits contiguously at the write position, so input that wraps around the end takes a
 // second step. The caller brings the data event up to date (a reader that takes the bytes at
-// once leaves it alone). False when nothing could be read.
+// once leaves it alone). False when nothing could be read. A failed read stores nothing but
+// its error is kept, as the port's last error would be, so that readers can tell a line that
+// has gone from one that is merely quiet.
 bool BuffHandler::storeWaitingInput()
 {
     const auto window = ring_.writeWindow();
     if (window.empty())
         return false;
     const auto result = kxcomio::handlerport::readInto(port_, window);
-    if (result.status != 0 || result.got == 0)
+    if (result.status != 0) {
+        readError_.store(result.status, std::memory_order_relaxed);
         return false;
+    }
+    if (result.got == 0)
+        return false;
+    readError_.store(0, std::memory_order_relaxed);
     ring_.commitWrite(result.got);
     return true;
 }

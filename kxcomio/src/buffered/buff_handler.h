@@ -56,6 +56,9 @@ public:
     Wake waitForInput(int timeoutMs, bool watchPort);
 
     std::size_t pendingCount();
+    // The error of the last read of the port that failed (the remote closed the connection,
+    // the line hung up), kept until a read brings bytes again; 0 when there is none.
+    std::uint16_t readError() const noexcept { return readError_.load(std::memory_order_relaxed); }
     std::size_t unget(std::size_t count, bool partial);
     // Empties the ring; the caller holds the lock and flushes the driver itself.
     void purgeRingLocked();
@@ -90,6 +93,7 @@ private:
     kxcomio::DataEvent dataWaiting_;
     kxcomio::platform::EventFd wake_;
     std::atomic<int> readersWatchingPort_{0};
+    std::atomic<std::uint16_t> readError_{0};
     bool stopRequested_ = false;
     std::thread thread_;
     // Set by the thread itself, so it can recognise calls made from its notification before

@@ -60,33 +60,59 @@ struct Blocks {
 
 namespace kxcomio::buffered {
 
-std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
+namespace {
+
+// Takes what the ring holds; otherwise waits for the ring to get data or, preferably, for
+// input on the port, which the reader then stores and takes itself (one poll and one read
+// per arrival). Input the port reports but that cannot be read (a hang-up) would report
+// again at once: then only the ring is watched for one cycle.
+Taken readOrWait(BuffHandler* handler, std::span<std::uint8_t> out, std::int32_t timeoutMs,
+                 bool stopOnFailure)
 {
-    BuffHandler* handler = handlerOf(port);
-    if (handler == nullptr || out.empty())
-        return 0;
-    // Takes what the ring holds; otherwise waits for the ring to get data or, preferably, for
-    // input on the port, which the reader then stores and takes itself (one poll and one read
-    // per arrival). Input the port reports but that cannot be read (a hang-up) would report
-    // again at once: then only the ring is watched for one cycle.
     const Deadline deadline(timeoutMs);
     bool watchPort = true;
     for (;;) {
         if (const std::size_t n = handler->takePending(out); n != 0)
-            return n;
+            return {n, 0};
+        if (stopOnFailure && handler->readError() != 0)
+            return {0, handler->readError()};
         int waitMs = deadline.remainingMs();
         if (!watchPort)
             waitMs = waitMs < 0 ? BuffHandler::kCycleMs : std::min(waitMs, BuffHandler::kCycleMs);
         const BuffHandler::Wake wake = handler->waitForInput(waitMs, watchPort);
         if (wake == BuffHandler::Wake::TimedOut && deadline.expired())
-            return 0;
+            return {};
         watchPort = true;
         if (wake == BuffHandler::Wake::PortInput) {
             if (const std::size_t n = handler->fetchAndTake(out); n != 0)
-                return n;
+                return {n, 0};
             watchPort = false;
         }
     }
+}
+
+}  // namespace
+
+std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
+{
+    BuffHandler* handler = handlerOf(port);
+    if (handler == nullptr || out.empty())
+        return 0;
+    return readOrWait(handler, out, timeoutMs, false).count;
+}
+
+Taken readAvailableUnlessFailed(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
+{
+    BuffHandler* handler = handlerOf(port);
+    if (handler == nullptr || out.empty())
+        return {};
+    return readOrWait(handler, out, timeoutMs, true);
+}
+
+std::uint16_t inputError(CommPort* port) noexcept
+{
+    BuffHandler* handler = handlerOf(port);
+    return handler != nullptr ? handler->readError() : 0;
 }
 
 }  // namespace kxcomio::buffered

@@ -15,6 +15,18 @@ namespace kxcomio::buffered {
 // the rest with 0). Returns the number taken: 0 on a time-out or without a handler.
 std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs);
 
+// As readAvailable, but a port whose input has failed for good (the remote closed the
+// connection, the line hung up) ends the wait at once once the ring is empty: error then
+// holds the failed read's code. Bytes that came before the failure are delivered first.
+struct Taken {
+    std::size_t count = 0;
+    std::uint16_t error = 0;
+};
+Taken readAvailableUnlessFailed(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs);
+
+// The kept error of the port's last failed read (0: none, or no handler).
+std::uint16_t inputError(CommPort* port) noexcept;
+
 // Appends to the output area without the room check of CommBufferByte/CommBufferString;
 // the caller makes sure the bytes fit (outputRoom()). Nothing happens without a handler.
 void appendOutputUnchecked(CommPort* port, std::uint8_t byte) noexcept;

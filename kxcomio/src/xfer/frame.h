@@ -63,8 +63,12 @@ void XferReportNak(const XferControl* control, CommPort* port, uint16_t msg, boo
 // stops at the first time-out and returns the number read.
 uint16_t XferReadBlock(CommPort* port, uint8_t* buffer, uint16_t count, uint32_t timeoutMs);
 
-// One byte through the buffered handler, or kXferNoChar after timeoutMs.
+// One byte through the buffered handler, or kXferNoChar after timeoutMs (at once when the
+// line has gone: see XferLinkError).
 uint16_t XferReadChar(CommPort* port, uint32_t timeoutMs);
+// Nonzero (the failed read's code) once the port's input has failed for good and everything
+// that came before has been read: the remote closed the connection or the line hung up.
+uint16_t XferLinkError(CommPort* port);
 // Bytes waiting in the buffered handler's input.
 uint16_t XferPending(CommPort* port);
 // Direct write of one byte (CommWriteChar).

@@ -34,9 +34,15 @@ uint32_t XferScaled(uint32_t milliseconds)
     return scaled == 0 ? 1 : static_cast<uint32_t>(scaled);
 }
 
+// A line that has gone (the remote closed the connection, the line hung up) answers every
+// read at once as a time-out: nothing more can come, so the engines run through their
+// retries without waiting them out.
 uint16_t XferReadChar(CommPort* port, uint32_t timeoutMs)
 {
-    return CommReadBuffChr(port, static_cast<int32_t>(XferScaled(timeoutMs)));
+    uint8_t byte = 0;
+    const buffered::Taken taken = buffered::readAvailableUnlessFailed(
+        port, std::span<uint8_t>(&byte, 1), static_cast<int32_t>(XferScaled(timeoutMs)));
+    return taken.count == 0 ? kXferNoChar : byte;
 }
 
 uint16_t XferReadBlock(CommPort* port, uint8_t* buffer, uint16_t count, uint32_t timeoutMs)
@@ -45,14 +51,21 @@ uint16_t XferReadBlock(CommPort* port, uint8_t* buffer, uint16_t count, uint32_t
     // input runs dry, just as it would for each single character.
     uint16_t got = 0;
     while (got < count) {
-        size_t n = buffered::readAvailable(
+        const buffered::Taken taken = buffered::readAvailableUnlessFailed(
             port, std::span<uint8_t>(buffer + got, count - got),
             static_cast<int32_t>(XferScaled(timeoutMs)));
-        if (n == 0)
+        if (taken.count == 0)
             break;
-        got = static_cast<uint16_t>(got + n);
+        got = static_cast<uint16_t>(got + taken.count);
     }
     return got;
+}
+
+uint16_t XferLinkError(CommPort* port)
+{
+    if (CommQBuffPending(port) != 0)
+        return 0;
+    return buffered::inputError(port);
 }
 
 uint16_t XferPending(CommPort* port)

@@ -21,7 +21,7 @@ enum class ZChar : uint8_t {
   Timeout,          // a plain time-out, or 8000 ms in all after a ZDLE
 };
 
-// Byte classes for the fast path of the readers.
+// Byte classes of the decoder.
 enum class ZByteKind : uint8_t { Plain, Zdle, FlowControl, Control };
 extern const std::array<ZByteKind, 256> kZByteKind;
 
@@ -47,6 +47,7 @@ class ZDecoder {
     zdleWaitMs_ = 0;
   }
   bool afterZdle() const { return afterZdle_; }
+  bool escapeAll() const { return escapeAll_; }
   uint8_t value() const { return value_; }
 
   ZChar feed(uint8_t b);

@@ -1,8 +1,10 @@
 #include "xfer/zframe_escape.h"
 
 #include <array>
+#include <cstring>
 
 #include "xfer/zframe_defs.h"
+#include "xfer/zframe_scan.h"
 
 namespace kxcomio::zm {
 namespace {
@@ -64,16 +66,22 @@ size_t ZEscaper::escapeByte(uint8_t b, uint8_t* out) {
   return 2;
 }
 
+// Runs of bytes that pass unchanged are found by the scan and copied whole; only the bytes
+// of the scan set go through the rules one at a time.
 size_t ZEscaper::escape(std::span<const uint8_t> in, uint8_t* out) {
+  const ZScanSet set = escapeAll_ ? ZScanSet::Control : ZScanSet::Escaped;
   uint8_t* const start = out;
-  const uint8_t* p = in.data();
-  const uint8_t* const end = p + in.size();
-  while (p < end) {
-    // Most bytes are plain: copy runs of them without looking at the last-byte memory.
-    while (p < end && kClass[*p] == EscapeClass::Plain) *out++ = *p++;
-    if (out != start) last_ = out[-1];
-    if (p == end) break;
-    out += escapeByte(*p++, out);
+  while (!in.empty()) {
+    const size_t run = plainRunLength(in, set);
+    if (run > 0) {
+      std::memcpy(out, in.data(), run);
+      out += run;
+      last_ = in[run - 1];
+      in = in.subspan(run);
+      if (in.empty()) break;
+    }
+    out += escapeByte(in.front(), out);
+    in = in.subspan(1);
   }
   return size_t(out - start);
 }

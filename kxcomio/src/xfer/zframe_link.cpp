@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "buffered/buffered_internal.h"
+#include "buffered/port_link.h"
 #include "kxcomio/buffered.h"
+#include "kxcomio/ioctl.h"
 #include "kxcomio/port.h"
 #include "xfer/frame.h"
 #include "xfer/zframe_escthread.h"
@@ -17,6 +19,14 @@ namespace {
 constexpr size_t kInputBlock = 16384;
 constexpr uint8_t kAttentionBreak = 0xDD;
 constexpr uint8_t kAttentionPause = 0xDE;
+// Largest single write: the port's counts are 16-bit, and in Telnet mode the doubled copy of
+// a write must fit one as well.
+constexpr size_t kLargestWrite = 65535;
+constexpr size_t kLargestTelnetWrite = 16384;
+constexpr int kWriteStallLimit = 5;
+// Line status bits: transmit queue or transmitter not empty.
+constexpr uint8_t kOutputPending = 0x03;
+constexpr uint32_t kDrainPollMs = 2;
 
 }  // namespace
 
@@ -45,6 +55,11 @@ ZModemLink::ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeout
 
 ZModemLink::~ZModemLink() { stopEscapeThread(); }
 
+void ZModemLink::setLineSpeed(uint16_t bps) {
+  lineSpeed_ = bps ? bps : 38400;
+  largeWrites_ = lineSpeed_ > kSmallWritesUpTo;
+}
+
 void ZModemLink::setAttention(const uint8_t* text, size_t length) {
   attention_.fill(0);
   size_t n = 0;
@@ -57,9 +72,13 @@ void ZModemLink::setAttention(const uint8_t* text, size_t length) {
 bool ZModemLink::fillInput(uint32_t timeoutMs) {
   if (inPos_ < inLen_) return true;
   inPos_ = 0;
-  inLen_ = buffered::readAvailable(port_, {in_.get(), kInputBlock}, int32_t(XferScaled(timeoutMs)));
+  inLen_ = buffered::readAvailableUnlessFailed(port_, {in_.get(), kInputBlock},
+                                               int32_t(XferScaled(timeoutMs)))
+               .count;
   return inLen_ > 0;
 }
+
+bool ZModemLink::broken() { return inPos_ == inLen_ && XferLinkError(port_) != 0; }
 
 int ZModemLink::readByte(uint32_t timeoutMs) {
   if (!fillInput(timeoutMs)) return -1;
@@ -91,24 +110,88 @@ bool ZModemLink::ownsData(const uint8_t* p) const {
   return p >= data_ && p < data_ + kEscapedOffset;
 }
 
+uint8_t* ZModemLink::reserveOutput(size_t n) {
+  settle();
+  if (!largeWrites_) {
+    reserved_ = escapeArea(n);
+    return reserved_;
+  }
+  if (!gathered_) gathered_.reset(new uint8_t[kLargeOutput]);
+  if (gatheredCount_ + n > kLargeOutput) writeGathered();
+  reserved_ = gathered_.get() + gatheredCount_;
+  return reserved_;
+}
+
+void ZModemLink::commitOutput(size_t used) {
+  if (largeWrites_)
+    gatheredCount_ += used;
+  else
+    queueOutput(port_, {reserved_, used});
+  reserved_ = nullptr;
+}
+
 void ZModemLink::queue(std::span<const uint8_t> bytes) {
   settle();
-  queueOutput(port_, bytes);
+  if (!largeWrites_) {
+    queueOutput(port_, bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    const size_t n = std::min(bytes.size(), kLargeOutput);
+    std::memcpy(reserveOutput(n), bytes.data(), n);
+    commitOutput(n);
+    bytes = bytes.subspan(n);
+  }
+}
+
+// As the handler's output area is flushed: a write that takes nothing is a stall, and the
+// fifth stall, or one with the port in error, ends the attempt; what is left is discarded.
+void ZModemLink::writeGathered() {
+  const size_t largest = port_->fTelnet ? kLargestTelnetWrite : kLargestWrite;
+  size_t offset = 0;
+  int stalls = 0;
+  while (offset < gatheredCount_) {
+    const size_t n = std::min(gatheredCount_ - offset, largest);
+    const OutputArea::WriteOutcome outcome =
+        handlerport::write(*port_, {gathered_.get() + offset, n});
+    if (outcome.taken == 0 && (++stalls >= kWriteStallLimit || outcome.error != 0)) break;
+    offset += std::min(outcome.taken, n);
+  }
+  gatheredCount_ = 0;
 }
 
 void ZModemLink::flush() {
   settle();
-  CommFlushOutBuff(port_);
+  if (largeWrites_)
+    writeGathered();
+  else
+    CommFlushOutBuff(port_);
 }
 
 void ZModemLink::purgeOutput() {
   settle();
+  gatheredCount_ = 0;
   CommPurgeOutBuff(port_);
 }
 
-void ZModemLink::pause(uint32_t ms) { XferSleep(ms); }
+void ZModemLink::pause(uint32_t ms) {
+  if (!broken()) XferSleep(ms);
+}
 
 void ZModemLink::pauseForAnswer(uint32_t ms) { fillInput(ms); }
+
+void ZModemLink::drainOutput(uint32_t capMs) {
+  flush();
+  if (port_->ulKind != PORTKIND_DEVICE) return;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(XferScaled(capMs));
+  for (;;) {
+    uint8_t status = 0;
+    if (IOCtlGetLineStatus(port_->hPort, &status) != 0 || (status & kOutputPending) == 0) return;
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    XferSleep(kDrainPollMs);
+  }
+}
 
 bool ZModemLink::startEscapeThread() {
   if (!escapeThread_) escapeThread_ = std::make_unique<ZEscapeThread>(port_, data_ + kEscapedOffset);
@@ -169,12 +252,12 @@ ZReceivedHeader ZmReceiveHeader(ZModemLink& link, bool scan) {
 // so the data is escaped here (the bytes on the line are the same).
 void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t frameEnd,
                 bool crc32) {
-  // A ZCRCG subpacket asks for no answer: it stays in the output area, which goes out when
-  // it fills or with the next subpacket or header that ends a frame. Fewer, larger writes
-  // keep fast links busy; the receiver sees no difference.
+  // A ZCRCG subpacket asks for no answer: it stays with the gathered output, which goes out
+  // when it fills or with the next subpacket or header that ends a frame. Fewer, larger
+  // writes keep fast links busy; the receiver sees no difference.
   const bool flush = frameEnd != ZCRCG;
   uint32_t check = 0;
-  if (link.escapeThread_ && link.ownsData(data) && link.lineSpeed() <= 2400) {
+  if (link.escapeThread_ && link.ownsData(data) && !link.largeWrites_) {
     ZEscapeJob job;
     job.data = data;
     job.length = length;
@@ -184,9 +267,9 @@ void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t fr
     link.escapeThread_->waitDone();
   } else {
     check = subpacketCheck({data, length}, frameEnd, crc32);
-    uint8_t* escaped = link.escapeArea(length);
+    uint8_t* escaped = link.reserveOutput(ZEscaper::maxEscapedSize(length) + 1);
     ZEscaper esc(link.escapeAll());
-    link.queue({escaped, escapeSubpacketBody({data, length}, esc, escaped)});
+    link.commitOutput(escapeSubpacketBody({data, length}, esc, escaped));
   }
   link.queue(encodeSubpacketTrailer(frameEnd, check, crc32, link.escaper_).span());
   if (flush) link.flush();

@@ -4,6 +4,12 @@
 //
 // Input is taken from the handler a block at a time (everything waiting, under one lock) into
 // a small local buffer that the byte-at-a-time readers consume; purging input empties both.
+//
+// Output gathers, up to 2400 bps, in the handler's output area (written in pieces of at most
+// 4096 bytes; the escaping thread appends there too). Above 2400 bps it gathers in an area of
+// the link's own and goes out in writes of up to 64 KiB: on a fast line each write costs
+// about as much as a few kilobytes of data, and subpackets that ask for no answer need not go
+// out one by one.
 #pragma once
 
 #include <array>
@@ -47,6 +53,9 @@ class ZModemLink {
   static constexpr uint32_t kDefaultTimeoutMs = 4000;
   static constexpr uint32_t kHeaderPauseMs = 500;
   static constexpr size_t kEscapedOffset = 16384;
+  // Up to this speed the description's small writes and escaping thread are kept.
+  static constexpr uint16_t kSmallWritesUpTo = 2400;
+  static constexpr size_t kLargeOutput = 65536;
 
   ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeoutMs,
              bool pauseAfterHeaders);
@@ -58,7 +67,7 @@ class ZModemLink {
   uint8_t* dataBuffer() const { return data_; }
   uint32_t linkTimeoutMs() const { return linkTimeoutMs_; }
   uint16_t lineSpeed() const { return lineSpeed_; }
-  void setLineSpeed(uint16_t bps) { lineSpeed_ = bps ? bps : 38400; }
+  void setLineSpeed(uint16_t bps);
   bool escapeAll() const { return escaper_.escapeAll(); }
   void setEscapeAll(bool on) { escaper_.setEscapeAll(on); }
   const char* attention() const { return attention_.data(); }
@@ -71,6 +80,9 @@ class ZModemLink {
   size_t pending();
   // Waits up to timeoutMs for input without taking it; true when some is waiting.
   bool waitForInput(uint32_t timeoutMs);
+  // The line has gone (the remote closed the connection, the line hung up) and everything
+  // that came before has been read: nothing more will come and nothing sent will arrive.
+  bool broken();
   // Discards the input (handler and local); with hold the handler's lock stays taken until
   // releaseInput().
   void purgeInput(bool hold = false);
@@ -80,9 +92,13 @@ class ZModemLink {
   void queue(std::span<const uint8_t> bytes);
   void flush();
   void purgeOutput();
+  // Pauses (not on a line that has gone: there is nothing to wait for).
   void pause(uint32_t ms);
   // Pauses up to ms, ending early as soon as the remote's answer starts to arrive.
   void pauseForAnswer(uint32_t ms);
+  // Sends what is gathered and waits until the device has put it on the line, at most
+  // capMs; sockets and pipes have handed it on once the write returns.
+  void drainOutput(uint32_t capMs);
 
   // ---- escaping thread (sender) ----
   bool startEscapeThread();
@@ -106,6 +122,11 @@ class ZModemLink {
   friend void ZmSendData(ZModemLink&, const uint8_t*, size_t, uint8_t, bool);
 
   bool fillInput(uint32_t timeoutMs);
+  // Room for n bytes of output, written straight into the gathering area when it is the
+  // link's own; commitOutput() adds the first used of them.
+  uint8_t* reserveOutput(size_t n);
+  void commitOutput(size_t used);
+  void writeGathered();
   template <class Reader>
   void run(Reader& reader);
 
@@ -121,6 +142,10 @@ class ZModemLink {
   size_t inLen_ = 0;
   std::unique_ptr<ZEscapeThread> escapeThread_;
   std::vector<uint8_t> spare_;
+  bool largeWrites_ = true;
+  std::unique_ptr<uint8_t[]> gathered_;
+  size_t gatheredCount_ = 0;
+  uint8_t* reserved_ = nullptr;
 };
 
 // Sends a header in hex form or binary form with CRC-16; ZmSendHeader32 in binary form with

@@ -1,8 +1,10 @@
 #include "xfer/zframe_subpacket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "xfer/zframe_check.h"
+#include "xfer/zframe_scan.h"
 
 namespace kxcomio::zm {
 
@@ -69,26 +71,27 @@ size_t ZSubpacketReader::feed(std::span<const uint8_t> in) {
   return used;
 }
 
-// Plain bytes are copied in runs; everything else goes through the escape decoder.
+// Runs of bytes that stand for themselves are found by the scan and copied whole (never more
+// than the subpacket can still take, plus one to tell that it is too long); everything else
+// goes through the escape decoder.
 size_t ZSubpacketReader::feedData(std::span<const uint8_t> in) {
+  const ZScanSet set = decoder_.escapeAll() ? ZScanSet::Control : ZScanSet::Special;
   size_t i = 0;
   const size_t n = in.size();
   while (i < n && state_ == State::Data) {
     if (!decoder_.afterZdle()) {
-      size_t j = i;
-      while (j < n && kZByteKind[in[j]] == ZByteKind::Plain) ++j;
-      size_t run = j - i;
+      const size_t room = kMaxSubpacket - count_;
+      const size_t run = plainRunLength(in.subspan(i, std::min(n - i, room + 1)), set);
+      if (run > room) {
+        std::memcpy(buffer_ + count_, in.data() + i, room);
+        count_ += room;
+        finish(kZDataTooLong);
+        return i + room + 1;
+      }
       if (run > 0) {
-        if (count_ + run > kMaxSubpacket) {
-          size_t fits = kMaxSubpacket - count_;
-          std::memcpy(buffer_ + count_, in.data() + i, fits);
-          count_ += fits;
-          finish(kZDataTooLong);
-          return i + fits + 1;
-        }
         std::memcpy(buffer_ + count_, in.data() + i, run);
         count_ += run;
-        i = j;
+        i += run;
         continue;
       }
     }

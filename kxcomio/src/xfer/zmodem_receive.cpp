@@ -62,6 +62,7 @@ class ZReceiver {
 
  private:
   RecvState step(RecvState s);
+  static bool waitsForSender(RecvState s);
   RecvState init();
   RecvState firstWait();
   RecvState waitFile();
@@ -112,10 +113,18 @@ class ZReceiver {
 uint16_t ZReceiver::run() {
   RecvState s = RecvState::Init;
   while (s != RecvState::Succeeded && s != RecvState::Failed) {
-    if (s <= RecvState::Finish && abortRequested()) s = RecvState::Aborted;
+    if (s <= RecvState::Finish && abortRequested())
+      s = RecvState::Aborted;
+    else if (waitsForSender(s) && link_.broken())
+      s = RecvState::TimedOut;  // nothing more can come: no need to wait the time-outs out
     s = step(s);
   }
   return s == RecvState::Succeeded ? 0 : 1;
+}
+
+// The states that need the sender; the others finish a file or the batch.
+bool ZReceiver::waitsForSender(RecvState s) {
+  return s < RecvState::Finish && s != RecvState::EndOfFile;
 }
 
 RecvState ZReceiver::step(RecvState s) {
@@ -269,6 +278,7 @@ RecvState ZReceiver::fileInfo() {
       timeouts_ = 0;
       return openReceivedFile(got.count);
     case kZDataTimeout:
+      if (link_.broken()) return RecvState::TimedOut;
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
       if (++timeouts_ >= kFileWaitTimeouts) return RecvState::TimedOut;
       ZmAnswer(link_, ZHeader::withFlags(ZRINIT, kReceiverFlags));
@@ -447,6 +457,7 @@ RecvState ZReceiver::data() {
       return got.frameEnd == ZCRCE || got.frameEnd == ZCRCW ? RecvState::WaitData
                                                             : RecvState::Data;
     case kZDataTimeout:
+      if (link_.broken()) return RecvState::TimedOut;
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
       if (++timeouts_ >= kSubpacketTimeouts) return RecvState::TimedOut;
       if (timeouts_ % 5 == 0) {
@@ -511,7 +522,8 @@ RecvState ZReceiver::finish() {
 }
 
 RecvState ZReceiver::failEnding(bool userAbort) {
-  if (abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) {
+  // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
+  if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
     ZmSendAttention(link_);
     sendCancelTwice(link_.port());
   }

@@ -92,6 +92,7 @@ class ZSender {
   SendState cancelEnding(bool userAbort);
 
   SendState step(SendState s);
+  static bool waitsForReceiver(SendState s);
   bool openFrom(XferFileEntry* e);
   std::optional<SendState> listen(bool waitForAck);
   std::optional<SendState> interruptFrame();
@@ -146,12 +147,20 @@ uint16_t ZSender::run() {
   }
   SendState s = SendState::Start;
   while (s != SendState::Succeeded && s != SendState::Failed) {
-    if (s <= SendState::Finish && abortRequested()) s = SendState::Aborted;
+    if (s <= SendState::Finish && abortRequested())
+      s = SendState::Aborted;
+    else if (waitsForReceiver(s) && link_.broken())
+      s = SendState::TimedOut;  // nothing more can come: no need to wait the time-outs out
     s = step(s);
   }
   file_.close();
   link_.stopEscapeThread();
   return s == SendState::Succeeded ? 0 : 1;
+}
+
+// The states that need the receiver; the others only read files or end the batch.
+bool ZSender::waitsForReceiver(SendState s) {
+  return s < SendState::Finish && s != SendState::NextFile;
 }
 
 SendState ZSender::step(SendState s) {
@@ -246,9 +255,11 @@ SendState ZSender::waitReceiver() {
   return next;
 }
 
+// The pause ends as soon as the next header starts to arrive: a receiver that answers twice
+// (rz repeats its ZRINIT after our ZRQINIT) costs a try but no waiting.
 SendState ZSender::failedTry(SendState retry, SendState giveUp, uint32_t pauseMs) {
   if (++tries_ >= kMaxTries) return giveUp;
-  if (pauseMs) link_.pause(pauseMs);
+  if (pauseMs) link_.pauseForAnswer(pauseMs);
   return retry;
 }
 
@@ -398,7 +409,7 @@ std::optional<SendState> ZSender::listen(bool waitForAck) {
     if (waitForAck) {
       c = link_.readByte(1000);
       if (c < 0) {
-        if (++timeouts >= kAckTimeouts) return SendState::TimedOut;
+        if (++timeouts >= kAckTimeouts || link_.broken()) return SendState::TimedOut;
         if (abortRequested()) return SendState::Aborted;
         continue;
       }
@@ -482,9 +493,9 @@ SendState ZSender::endOfFile() {
   for (;;) {
     const int c = link_.readByte(1000);
     if (c < 0) {
-      if (++timeouts >= kEofTimeouts) return SendState::TimedOut;
+      if (++timeouts >= kEofTimeouts || link_.broken()) return SendState::TimedOut;
       if (abortRequested()) return SendState::Aborted;
-      link_.pause(300);
+      link_.pauseForAnswer(300);
       continue;
     }
     if (c == kZPad) {
@@ -520,7 +531,7 @@ SendState ZSender::endOfFile() {
     }
     cans_ = 0;
     if (isFlowControl(uint8_t(c))) continue;
-    link_.pause(300);
+    link_.pauseForAnswer(300);
   }
 }
 
@@ -545,14 +556,16 @@ SendState ZSender::finish() {
   ZmReceiveHeader(link_, true);
   static const uint8_t kOverAndOut[] = {'O', 'O'};
   link_.queue(kOverAndOut);
-  link_.flush();
-  link_.pause(500);
+  // The "OO" must leave the line before the port is given back; a serial line may still be
+  // sending it, a socket or pty has handed it on already.
+  link_.drainOutput(500);
   XferReport(control_, XFMSG_SUCCESS);
   return SendState::Succeeded;
 }
 
 SendState ZSender::cancelEnding(bool userAbort) {
-  if (abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel)
+  // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
+  if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken())
     sendCancelTwice(link_.port());
   XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
   return SendState::Failed;
