@@ -3,6 +3,7 @@
 // an inbound log whose other lines must leave no gap before the outbound calls.
 #include "core/calllog.h"
 #include "core/calllog_line.h"
+#include "core/note_escape.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,4 +174,26 @@ TEST(CallLogGap, OtherLinesOfTheInboundLogLeaveNoGapBeforeTheOutboundCalls)
     }
     EXPECT_EQ(data.keptLines[kInboundLog], (std::vector<std::string>{"not a call", "short"}));
     EXPECT_EQ(data.keptLines[kOutboundLog], (std::vector<std::string>{"kept"}));
+}
+
+TEST(CallLineWriter, BreakingCharactersAnywhereInTheTextsAreHandled)
+{
+    // The writer copies plain texts eight bytes at a time: put each character it must change
+    // at every place around those eight-byte steps.
+    const std::string S = "\x04";
+    for (const char special : {'\x04', '\r', '\n', '\\'}) {
+        for (size_t at = 0; at < 21; ++at) {
+            SCOPED_TRACE(testing::Message() << "character " << int(special) << " at " << at);
+            std::string text = "abcdefghijklmnopqrstu";
+            text[at] = special;
+            std::string asField = text;
+            if (special != '\\')
+                asField[at] = ' ';
+            const std::string note = text + "xyz";
+            const std::string line = FormatCallLine(CDATE{5, 3, 1996}, CTIME{9, 59, 30, 0}, CTIME{10, 0, 10, 0}, false,
+                                                    text, text, note);
+            EXPECT_EQ(line, "19960305" + S + "095930" + S + "100010" + S + " " + S + asField + S + asField + S +
+                                EscapeNote(note) + "\r\n");
+        }
+    }
 }

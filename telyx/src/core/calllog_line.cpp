@@ -3,17 +3,54 @@
 #include "core/note_escape.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace telyx {
 
 namespace {
 
+// Eight bytes of text at a time: whether any of them is one of three given bytes.
+class ByteFinder {
+public:
+    constexpr ByteFinder(char a, char b, char c) : a_(repeated(a)), b_(repeated(b)), c_(repeated(c)) {}
+
+    bool anyIn(uint64_t word) const { return hasZeroByte(word ^ a_) | hasZeroByte(word ^ b_) | hasZeroByte(word ^ c_); }
+
+private:
+    static constexpr uint64_t repeated(char c) { return 0x0101010101010101ull * static_cast<unsigned char>(c); }
+    static bool hasZeroByte(uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0; }
+
+    uint64_t a_, b_, c_;
+};
+
+// Copies the text to out a word at a time up to the first word holding one of the bytes
+// find looks for; returns how many bytes were copied.
+size_t copyPlainWords(char* out, std::string_view text, const ByteFinder& find)
+{
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (find.anyIn(word))
+            break;
+        std::memcpy(out + i, &word, 8);
+    }
+    return i;
+}
+
+constexpr ByteFinder kLineBreaking(kFieldSeparator, '\r', '\n');
+constexpr ByteFinder kEscaped('\\', '\r', '\n');
+
 // The number or name with the characters that would split the line made blanks.
 char* writeFieldText(char* out, std::string_view text)
 {
-    for (const char c : text)
+    size_t i = copyPlainWords(out, text, kLineBreaking);
+    out += i;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
         *out++ = (c == kFieldSeparator || c == '\r' || c == '\n') ? ' ' : c;
+    }
     return out;
 }
 
@@ -85,7 +122,12 @@ char* putTime(char* out, const CTIME& time)
 
 char* WriteEscapedNote(char* out, std::string_view note)
 {
-    for (const char c : TrimLineEnds(note)) {
+    // Most notes hold no line break or backslash, or only a few: copy the plain start a word
+    // at a time, the rest byte by byte.
+    note = TrimLineEnds(note);
+    const size_t plain = copyPlainWords(out, note, kEscaped);
+    out += plain;
+    for (const char c : note.substr(plain)) {
         if (c == '\\' || c == '\r' || c == '\n') {
             *out++ = '\\';
             *out++ = c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');

@@ -205,6 +205,11 @@ size_t readCalls(uint32_t iLog, LogFile& log, CallRecord* records, std::vector<s
             keptLines.emplace_back(raw);
             continue;
         }
+        // The records were cleared long ago and are no longer in the cache: ask for the
+        // next ones early, as the reading of their lines takes a while.
+        constexpr size_t kRecordsAhead = 4;
+        if (calls + kRecordsAhead < log.lines)
+            __builtin_prefetch(&records[calls + kRecordsAhead], 1);
         CallRecord& record = records[calls++];
         record.pszDirection = kDirection[iLog];
         record.iLog = iLog;
