@@ -100,11 +100,6 @@ void ZModemLink::settle() {
   if (escapeThread_) escapeThread_->waitDone();
 }
 
-uint8_t* ZModemLink::escapeArea(size_t length) {
-  if (escapeThread_) return data_ + kEscapedOffset;  // the sender's buffer has room behind
-  spare_.resize(2 * length + 1);
-  return spare_.data();
-}
 
 bool ZModemLink::ownsData(const uint8_t* p) const {
   return p >= data_ && p < data_ + kEscapedOffset;
@@ -113,7 +108,14 @@ bool ZModemLink::ownsData(const uint8_t* p) const {
 uint8_t* ZModemLink::reserveOutput(size_t n) {
   settle();
   if (!largeWrites_) {
-    reserved_ = escapeArea(n);
+    // The escaped copy is built behind the sender's data (its buffer has room there) and then
+    // appended to the handler's output area.
+    if (escapeThread_) {
+      reserved_ = data_ + kEscapedOffset;
+    } else {
+      spare_.resize(n);
+      reserved_ = spare_.data();
+    }
     return reserved_;
   }
   if (!gathered_) gathered_.reset(new uint8_t[kLargeOutput]);

@@ -107,10 +107,8 @@ class ZModemLink {
   void settle();
   // Whether p lies in the data half of the engine's buffer (the thread's source).
   bool ownsData(const uint8_t* p) const;
-  // Where the escaped copy of length data bytes is built.
-  uint8_t* escapeArea(size_t length);
 
-  // Sends what the output area holds; pauses for the remote's answer when the link pauses
+  // Sends what is gathered; pauses for the remote's answer when the link pauses
   // after headers and the header was not ZDATA.
   void afterHeader(const ZHeader& h);
 
