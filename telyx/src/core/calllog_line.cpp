@@ -15,11 +15,12 @@ class ByteFinder {
 public:
     constexpr ByteFinder(char a, char b, char c) : a_(repeated(a)), b_(repeated(b)), c_(repeated(c)) {}
 
-    bool anyIn(uint64_t word) const { return hasZeroByte(word ^ a_) | hasZeroByte(word ^ b_) | hasZeroByte(word ^ c_); }
+    bool anyIn(uint64_t word) const { return (zeroBytes(word ^ a_) | zeroBytes(word ^ b_) | zeroBytes(word ^ c_)) != 0; }
 
 private:
     static constexpr uint64_t repeated(char c) { return 0x0101010101010101ull * static_cast<unsigned char>(c); }
-    static bool hasZeroByte(uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0; }
+    // Nonzero exactly when some byte of w is zero.
+    static uint64_t zeroBytes(uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
 
     uint64_t a_, b_, c_;
 };
