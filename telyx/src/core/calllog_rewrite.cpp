@@ -63,10 +63,6 @@ private:
     bool ok_ = true;
 };
 
-} // namespace
-
-namespace {
-
 // Hands out the live records of one log from the records given, a batch at a time. The
 // records are scattered in memory and only two fields of each are read here: fetch well ahead.
 class LiveRecords {
