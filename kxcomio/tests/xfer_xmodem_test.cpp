@@ -151,6 +151,58 @@ TEST_F(XModemTest, ChecksumSenderResendsOnNakAndStopsOnCancelBeforeEot)
     EXPECT_EQ(log.last(), XFMSG_FAILED);
 }
 
+TEST_F(XModemTest, SenderSendsABlockAgainWhenItsAnswerDoesNotCome)
+{
+    // The receiver swallows block 2 without a word (as lrzsz's rx does with input that comes
+    // right after its ACK), misses the first EOT and asks for it with NAK, and its ACK to the
+    // second EOT never arrives (lost as it exits). After a time-out the sender waits only 3 s
+    // for the answer to its repeat; at this scale the peer has 0.6 s to give it.
+    kxcomio::XferSetTimeScale(20);
+    Bytes data = pattern(300, 5);
+    writeFile(dir / "f.bin", data);
+    auto result = send(dir / "f.bin", false);
+    peer.write('C');
+    Bytes got;
+    std::vector<uint8_t> numbers;
+    for (int send = 0; send < 4; ++send) {
+        SentBlock b = readBlock();
+        ASSERT_EQ(b.header, SOH);
+        numbers.push_back(b.number);
+        if (send == 1)
+            continue; // swallowed: no answer at all
+        got.insert(got.end(), b.data.begin(), b.data.end());
+        peer.write(ACK);
+    }
+    EXPECT_EQ(numbers, (std::vector<uint8_t>{1, 2, 2, 3}));
+    EXPECT_EQ(peer.readByte(), EOT);
+    peer.write(NAK);
+    EXPECT_EQ(peer.readByte(), EOT) << "EOT again after a NAK";
+    EXPECT_EQ(result.get(), 0) << "no answer to the repeated EOT: the data all arrived";
+    ASSERT_EQ(got.size(), 384u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+    EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), XFMSG_SENDER_TIMEOUT), 1);
+    EXPECT_FALSE(log.has(XFMSG_TOO_MANY_RETRIES));
+    EXPECT_EQ(log.last(), XFMSG_SUCCESS);
+}
+
+TEST_F(XModemTest, SenderGivesUpWhenItsBlocksAreNeverAnswered)
+{
+    writeFile(dir / "f.bin", pattern(100));
+    auto result = send(dir / "f.bin", false);
+    peer.write('C');
+    for (int send = 0; send < 12; ++send) {
+        SentBlock b = readBlock();
+        ASSERT_EQ(b.header, SOH) << "send " << send;
+        EXPECT_EQ(b.number, 1);
+    }
+    EXPECT_EQ(peer.read(8, 2000), Bytes(8, CAN)) << "no thirteenth copy";
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), XFMSG_SENDER_TIMEOUT), 12);
+    ASSERT_GE(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[log.messages.size() - 2], XFMSG_TOO_MANY_RETRIES);
+    EXPECT_EQ(log.last(), XFMSG_FAILED);
+}
+
 TEST_F(XModemTest, SenderGivesUpOnAReceiverThatNeverAnswers)
 {
     writeFile(dir / "f.bin", pattern(100));

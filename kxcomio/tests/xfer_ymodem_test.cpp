@@ -189,6 +189,92 @@ TEST_F(YModemTest, SenderLimitsRetriesPerBlockNotPerFile)
     peer.drain(300);
 }
 
+// How the receiver treats the closing empty header the first time it comes.
+struct ClosingCase {
+    const char* label;
+    int firstAnswer; // -1: none at all
+};
+
+class YModemSilentReceiverTest : public YModemTest,
+                                 public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(YModemSilentReceiverTest, SenderSendsBlocksAgainWhenTheirAnswersDoNotCome)
+{
+    // The receiver swallows the header and the first data block without a word (lrzsz's rb
+    // throws away what comes right after its ACK or request), then the closing header once;
+    // its ACK to the closing header never arrives (lost as it exits). After a time-out the
+    // sender waits only 3 s for the answer to its repeat; at this scale the peer has 0.6 s.
+    kxcomio::XferSetTimeScale(20);
+    Bytes data = pattern(1500, 6);
+    writeFile(dir / "a.bin", data);
+    std::string specs = dir / "a.bin";
+    auto result = std::async(std::launch::async, [&] {
+        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
+    });
+    peer.write('C');
+    SentBlock lost = readBlock();
+    SentBlock header = readBlock();
+    ASSERT_EQ(header.header, SOH) << "the header again";
+    ASSERT_EQ(header.number, 0);
+    EXPECT_EQ(header.data, lost.data);
+    EXPECT_EQ(kxcomio::XferParseYModemHeader(header.data.data()).name, "a.bin");
+    peer.write(ACK);
+    peer.write('C');
+    Bytes got;
+    std::vector<uint8_t> numbers;
+    for (int send = 0; send < 6; ++send) {
+        SentBlock b = readBlock();
+        numbers.push_back(b.number);
+        if (send == 0)
+            continue; // swallowed
+        got.insert(got.end(), b.data.begin(), b.data.end());
+        peer.write(ACK);
+    }
+    EXPECT_EQ(numbers, (std::vector<uint8_t>{1, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(got.size(), 1024u + 4 * 128);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+    EXPECT_EQ(peer.readByte(), EOT);
+    peer.write(ACK);
+
+    const ClosingCase& c = GetParam();
+    peer.write('C');
+    EXPECT_EQ(readBlock().data, Bytes(128, 0));
+    if (c.firstAnswer >= 0)
+        peer.write(static_cast<uint8_t>(c.firstAnswer));
+    EXPECT_EQ(readBlock().data, Bytes(128, 0)) << "the closing header again";
+    EXPECT_EQ(result.get(), 0) << "no answer to the repeat: the files all arrived";
+    EXPECT_TRUE(peer.drain(200).empty()) << "no third copy";
+    EXPECT_TRUE(log.has(XFMSG_SENDER_TIMEOUT));
+    EXPECT_EQ(log.last(), XFMSG_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, YModemSilentReceiverTest,
+                         ::testing::Values(ClosingCase{"asks_again", 'C'},
+                                           ClosingCase{"naks", NAK},
+                                           ClosingCase{"silent", -1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(YModemTest, SenderGivesUpWhenItsHeaderIsNeverAnswered)
+{
+    writeFile(dir / "a.bin", pattern(10));
+    std::string specs = dir / "a.bin";
+    auto result = std::async(std::launch::async, [&] {
+        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
+    });
+    peer.write('C');
+    for (int send = 0; send < 12; ++send) {
+        SentBlock b = readBlock();
+        ASSERT_EQ(b.header, SOH) << "send " << send;
+        EXPECT_EQ(b.number, 0);
+    }
+    EXPECT_EQ(peer.read(8, 2000), Bytes(8, CAN)) << "no thirteenth copy";
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), XFMSG_SENDER_TIMEOUT), 12);
+    ASSERT_GE(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[log.messages.size() - 2], XFMSG_TOO_MANY_RETRIES);
+    EXPECT_EQ(log.last(), XFMSG_FAILED);
+}
+
 TEST_F(YModemTest, SenderWithoutGFlagIgnoresGRequests)
 {
     writeFile(dir / "a.txt", pattern(10));

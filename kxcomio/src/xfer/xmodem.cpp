@@ -1,7 +1,8 @@
 // XModem send and receive, in the checksum, CRC and 1K forms.
 //
 // Sender:   wait for NAK / 'C' (12 tries of 6 s) -> blocks, each answered ACK / NAK / CAN
-//           (10 s per answer, 12 bad answers per block) -> EOT and one answer of any kind.
+//           (10 s per answer, sent again on NAK or when the wait runs out, 12 bad answers
+//           per block) -> EOT, sent again while the receiver answers NAK.
 // Receiver: ask with 'C' three times, then NAK (12 tries of 6 s) -> block loop (10 s for the
 //           header character, usRetries failed attempts in a row) -> EOT answered with ACK.
 #include "xfer/xmodem.h"
@@ -9,6 +10,7 @@
 #include "check/check.h"
 #include "xfer/files.h"
 #include "xfer/frame.h"
+#include "xfer/xymodem_defs.h"
 
 #include <cstring>
 #include <vector>
@@ -17,15 +19,9 @@ namespace kxcomio {
 
 namespace {
 
-constexpr int kStartTries = 12;
-constexpr uint32_t kStartTimeoutMs = 6000;
-constexpr uint32_t kAnswerTimeoutMs = 10000;
-constexpr int kMaxBadAnswers = 12;
+using namespace xymodem;
+
 constexpr uint16_t kDefaultRetries = 12;
-constexpr uint16_t kSmallBlock = 128;
-constexpr uint16_t kLargeBlock = 1024;
-// A read of this many bytes or fewer ends the 1K blocks of a file.
-constexpr uint16_t kSwitchToSmall = 896;
 
 enum class Outcome { Success, Failure };
 
@@ -34,7 +30,7 @@ enum class Start { Nak, Crc, Abort, TimedOut };
 
 Start waitForStart(CommPort* port, const XferControl* control, uint32_t* abortAnswer)
 {
-    for (int attempt = 0; attempt < kStartTries; ++attempt) {
+    for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
         *abortAnswer = XferCheckAbort(control);
         if (*abortAnswer != kXferGoOn)
             return Start::Abort;
@@ -92,6 +88,7 @@ struct Sender {
     bool large;
     bool crc = false;
     uint16_t number = 1;
+    uint32_t bitsPerSecond = 0;
 
     // Reads the next block; false at the end of the file or on a read error (*readError).
     // Returns the block size to send.
@@ -143,6 +140,7 @@ struct Sender {
         uint16_t flag = large ? 1 : 0;
         XferReportWord(control, crc ? XFMSG_BEGIN_XMODEM_CRC : XFMSG_BEGIN_XMODEM, flag);
         XferReport(control, XFMSG_TX_FILE, path);
+        bitsPerSecond = lineSpeed(port);
         return sendBlocks();
     }
 
@@ -169,39 +167,87 @@ struct Sender {
                 return outcome;
             ++number;
         }
-        XferWriteChar(port, kEOT);
-        XferReadChar(port, kAnswerTimeoutMs);
-        return Outcome::Success;
+        return endOfFile();
+    }
+
+    // What ended the wait for the answer to a block.
+    enum class Answer { Ack, Nak, TimedOut, Cancel, Abort, TooManyBad };
+
+    // Reads until ACK, NAK or CAN; *waitedOut shortens the waits once one has run out.
+    Answer awaitAnswer(uint16_t size, int* badAnswers, bool* waitedOut)
+    {
+        for (;;) {
+            uint16_t c = XferReadChar(port, answerWaitMs(bitsPerSecond, size, *waitedOut));
+            if (c == kACK)
+                return Answer::Ack;
+            if (c == kNAK)
+                return Answer::Nak;
+            if (c == kCAN)
+                return Answer::Cancel;
+            if (c == kXferNoChar)
+                XferReport(control, XFMSG_SENDER_TIMEOUT);
+            if (++*badAnswers >= kMaxRetries)
+                return Answer::TooManyBad;
+            uint32_t abortAnswer = XferCheckAbort(control);
+            if (abortAnswer != kXferGoOn) {
+                userAbort(port, control, abortAnswer);
+                return Answer::Abort;
+            }
+            if (c == kXferNoChar) {
+                *waitedOut = true;
+                return Answer::TimedOut;
+            }
+        }
     }
 
     Outcome sendUntilAcknowledged(uint16_t size)
     {
         int badAnswers = 0;
-        for (int sends = 0; sends < kMaxBadAnswers; ++sends) {
+        bool waitedOut = false;
+        for (int sends = 0; sends < kMaxRetries; ++sends) {
             XferReportWord(control, XFMSG_TX_BLOCK, number);
+            // The block is still in the buffer: a repeat goes as it was read.
             XferPutBlock(port, number, block.data(), size, crc);
-            for (;;) {
-                uint16_t c = XferReadChar(port, kAnswerTimeoutMs);
-                if (c == kACK)
-                    return Outcome::Success;
-                if (c == kCAN) {
-                    XferReport(control, XFMSG_REMOTE_CANCEL);
-                    return Outcome::Failure;
-                }
-                if (c == kNAK) {
-                    // The block is still in the buffer: it goes again as it was read.
-                    XferReportWord(control, XFMSG_RETRY_BLOCK, number);
-                    break;
-                }
-                if (c == kXferNoChar)
-                    XferReport(control, XFMSG_SENDER_TIMEOUT);
-                if (++badAnswers >= kMaxBadAnswers)
-                    return tooManyRetries();
-                uint32_t abortAnswer = XferCheckAbort(control);
-                if (abortAnswer != kXferGoOn) {
-                    userAbort(port, control, abortAnswer);
-                    return Outcome::Failure;
-                }
+            switch (awaitAnswer(size, &badAnswers, &waitedOut)) {
+            case Answer::Ack:
+                return Outcome::Success;
+            case Answer::Nak:
+                XferReportWord(control, XFMSG_RETRY_BLOCK, number);
+                break;
+            case Answer::TimedOut:
+                // Sent again, not only waited for: a receiver may have thrown the block away
+                // unseen (lrzsz's rx discards its input right after each ACK or request it
+                // writes, so on a pty a block that follows quickly is lost) and then waits on
+                // its own time-out, or asks with 'C', which is no NAK. A receiver that did get
+                // the block takes the copy as a repeat, so sending it again does no harm.
+                break;
+            case Answer::Cancel:
+                XferReport(control, XFMSG_REMOTE_CANCEL);
+                return Outcome::Failure;
+            case Answer::Abort:
+                return Outcome::Failure;
+            case Answer::TooManyBad:
+                return tooManyRetries();
+            }
+        }
+        return tooManyRetries();
+    }
+
+    // EOT goes again while the receiver answers NAK: it did not get it (rx discards input
+    // right after its last ACK, EOT included) and drops the whole file when it gives up.
+    // Anything else, and a time-out, ends the transfer well: the receiver's ACK to EOT can be
+    // lost as it exits (lrzsz flushes the line on exit), while one that missed EOT asks again
+    // with NAK within its own time-out.
+    Outcome endOfFile()
+    {
+        for (int sends = 0; sends < kMaxRetries; ++sends) {
+            XferWriteChar(port, kEOT);
+            if (XferReadChar(port, kAnswerTimeoutMs) != kNAK)
+                return Outcome::Success;
+            uint32_t abortAnswer = XferCheckAbort(control);
+            if (abortAnswer != kXferGoOn) {
+                userAbort(port, control, abortAnswer);
+                return Outcome::Failure;
             }
         }
         return tooManyRetries();
@@ -230,7 +276,7 @@ struct Receiver {
 
     Outcome start()
     {
-        for (int attempt = 0; attempt < kStartTries; ++attempt) {
+        for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
             uint32_t abortAnswer = XferCheckAbort(control);
             if (abortAnswer != kXferGoOn) {
                 userAbort(port, control, abortAnswer);

@@ -2,7 +2,9 @@
 //
 // Sender, per file: wait for 'C' (or 'G') -> header block 0 (name, "size octal-time") ->
 //   wait for the data request -> 1024-byte blocks, 128-byte ones for the tail -> EOT.
-//   After the last file: wait for the request -> empty header block -> one answer.
+//   A block goes again on NAK or when the wait for its answer runs out.
+//   After the last file: wait for the request -> empty header block -> one answer (the
+//   block goes again while the receiver asks for it).
 // Receiver, per file: ask with 'C' (or 'G') until SOH/STX -> block loop: header block 0
 //   names and creates the file, data blocks are written, EOT closes, cuts and dates the
 //   file; an empty header block ends the batch.
@@ -10,6 +12,7 @@
 #include "xfer/files.h"
 #include "xfer/frame.h"
 #include "xfer/xmodem.h"
+#include "xfer/xymodem_defs.h"
 #include "xfer/ymodem_header.h"
 
 #include <cstring>
@@ -20,15 +23,11 @@ namespace kxcomio {
 
 namespace {
 
+using namespace xymodem;
+
 constexpr int kRequestReads = 12;
-constexpr uint32_t kRequestTimeoutMs = 6000;
 constexpr int kAnswerReads = 10;
-constexpr uint32_t kAnswerTimeoutMs = 10000;
 constexpr int kEotReads = 12;
-constexpr int kMaxRetries = 12;
-constexpr uint16_t kSmallBlock = 128;
-constexpr uint16_t kLargeBlock = 1024;
-constexpr uint16_t kSwitchToSmall = 896;
 constexpr uint32_t kGPollMs = 10;
 
 enum class Outcome { Success, Failure };
@@ -46,6 +45,7 @@ struct YSender {
     XferFile file;
     std::string path;
     int retries = 0;
+    uint32_t bitsPerSecond = 0;
 
     // Ends the transfer for an abort (answer), a CAN or unanswered reads.
     Outcome endTransfer(uint16_t msg, uint32_t abortAnswer = kXferAbortWithCancel)
@@ -60,7 +60,7 @@ struct YSender {
     Outcome waitForRequest()
     {
         for (int read = 0; read < kRequestReads; ++read) {
-            uint16_t c = XferReadChar(port, kRequestTimeoutMs);
+            uint16_t c = XferReadChar(port, kStartTimeoutMs);
             if (c == kCrcRequest || (c == kGRequest && gAllowed)) {
                 if (firstRequest)
                     gMode = c == kGRequest;
@@ -79,35 +79,65 @@ struct YSender {
         return endTransfer(XFMSG_SENDER_TIMEOUT);
     }
 
-    // Sends one block and reads its answer; a NAK sends it again.
+    // What ended the wait for the answer to a block.
+    enum class Answer { Ack, Nak, TimedOut, Cancel, Abort, Unanswered };
+
+    // Reads until ACK, NAK or CAN; *waitedOut shortens the waits once one has run out.
+    Answer awaitAnswer(uint16_t size, uint32_t* abortAnswer, bool* waitedOut)
+    {
+        for (int read = 0; read < kAnswerReads; ++read) {
+            uint16_t c = XferReadChar(port, answerWaitMs(bitsPerSecond, size, *waitedOut));
+            if (c == kACK)
+                return Answer::Ack;
+            if (c == kNAK)
+                return Answer::Nak;
+            if (c == kCAN)
+                return Answer::Cancel;
+            if (c == kXferNoChar)
+                XferReport(control, XFMSG_SENDER_TIMEOUT);
+            *abortAnswer = XferCheckAbort(control);
+            if (*abortAnswer != kXferGoOn)
+                return Answer::Abort;
+            if (c == kXferNoChar) {
+                *waitedOut = true;
+                return Answer::TimedOut;
+            }
+        }
+        return Answer::Unanswered;
+    }
+
+    // Sends one block and reads its answer; a NAK or a time-out sends it again.
     Outcome sendBlock(uint16_t number, uint16_t size)
     {
+        bool waitedOut = false;
         for (;;) {
             XferReportWord(control, XFMSG_TX_BLOCK, number);
             XferPutBlock(port, number, block.data(), size, true);
             if (gMode)
                 return pollWhileStreaming();
-            bool nak = false;
-            for (int read = 0; read < kAnswerReads && !nak; ++read) {
-                uint16_t c = XferReadChar(port, kAnswerTimeoutMs);
-                if (c == kACK) {
-                    // Retries are limited per block: on a long file a few scattered NAKs
-                    // (a receiver that lost a block now and then) must not end it.
-                    retries = 0;
-                    return Outcome::Success;
-                }
-                if (c == kCAN)
-                    return endTransfer(XFMSG_REMOTE_CANCEL);
-                if (c == kNAK) {
-                    nak = true;
-                    break;
-                }
-                uint32_t abortAnswer = XferCheckAbort(control);
-                if (abortAnswer != kXferGoOn)
-                    return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
-            }
-            if (!nak)
+            uint32_t abortAnswer = kXferGoOn;
+            switch (awaitAnswer(size, &abortAnswer, &waitedOut)) {
+            case Answer::Ack:
+                // Retries are limited per block: on a long file a few scattered NAKs
+                // (a receiver that lost a block now and then) must not end it.
+                retries = 0;
+                return Outcome::Success;
+            case Answer::Nak:
+                break;
+            case Answer::TimedOut:
+                // Sent again, not only waited for: lrzsz's rb discards its input right after
+                // each ACK or request it writes, so on a pty a block that follows quickly is
+                // lost unseen; rb asks again only after a wait of its own, and with 'C',
+                // which is no NAK. A receiver that did get the block takes the copy as a
+                // repeat.
+                break;
+            case Answer::Cancel:
+                return endTransfer(XFMSG_REMOTE_CANCEL);
+            case Answer::Abort:
+                return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
+            case Answer::Unanswered:
                 return endTransfer(XFMSG_SENDER_TIMEOUT);
+            }
             if (++retries >= kMaxRetries)
                 return endTransfer(XFMSG_TOO_MANY_RETRIES);
         }
@@ -198,18 +228,47 @@ struct YSender {
 
     Outcome run(const XferFileEntry* list)
     {
+        bitsPerSecond = lineSpeed(port);
         for (const XferFileEntry* entry = list; entry != nullptr; entry = entry->pNext)
             if (sendFile(entry) != Outcome::Success)
                 return Outcome::Failure;
         retries = 0;
         if (waitForRequest() != Outcome::Success)
             return Outcome::Failure;
-        std::memset(block.data(), 0, kSmallBlock);
-        XferReportWord(control, XFMSG_TX_BLOCK, 0);
-        XferPutBlock(port, 0, block.data(), kSmallBlock, true);
-        if (!gMode)
-            XferReadChar(port, kAnswerTimeoutMs);
+        endBatch();
         return Outcome::Success;
+    }
+
+    // The closing empty header. Its answer is taken as ACK whatever it is, except a NAK or a
+    // request: the receiver did not get the block (rb discards its input right after each
+    // request it writes). Then, and when the wait runs out, the block goes again once the
+    // receiver has been quiet for the short wait. A time-out after a repeat with nothing heard
+    // since is the receiver's ACK lost as it exits (lrzsz flushes the line on exit): its files
+    // are all closed by then, and waiting on would only hang.
+    void endBatch()
+    {
+        std::memset(block.data(), 0, kSmallBlock);
+        bool waitedOut = false;
+        auto waitMs = [&] { return answerWaitMs(bitsPerSecond, kSmallBlock, waitedOut); };
+        for (int send = 0; send < kMaxRetries; ++send) {
+            XferReportWord(control, XFMSG_TX_BLOCK, 0);
+            XferPutBlock(port, 0, block.data(), kSmallBlock, true);
+            if (gMode)
+                return;
+            bool askedAgain = false;
+            for (int read = 0; read < kAnswerReads; ++read) {
+                uint16_t c = XferReadChar(port, waitMs());
+                if (c == kXferNoChar)
+                    break;
+                if (c != kNAK && c != kCrcRequest && c != kGRequest)
+                    return;
+                askedAgain = true;
+                waitedOut = true;
+            }
+            if (waitedOut && !askedAgain)
+                return;
+            waitedOut = true;
+        }
     }
 };
 
@@ -257,13 +316,13 @@ struct YReceiver {
             if (abortAnswer != kXferGoOn)
                 return abortBy(abortAnswer);
             XferWriteChar(port, request());
-            uint16_t c = XferReadChar(port, kRequestTimeoutMs);
+            uint16_t c = XferReadChar(port, kStartTimeoutMs);
             if (c == kSOH || c == kSTX) {
                 header = c;
                 return Outcome::Success;
             }
             if (c != kXferNoChar)
-                XferSleep(kRequestTimeoutMs);
+                XferSleep(kStartTimeoutMs);
         }
         XferReport(control, XFMSG_SENDER_TIMEOUT);
         return cancelWith(XFMSG_TOO_MANY_RETRIES);
