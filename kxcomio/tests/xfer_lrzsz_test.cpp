@@ -208,10 +208,9 @@ const XModemCase kXModemCases[] = {
 
 TEST_P(LrzszTest, XModemOurSenderToRx)
 {
-    // rx throws away its input after every ACK; on a pty a block that arrives right after the
-    // ACK is lost now and then and the run stalls on rx's time-outs. Over TCP it does not.
-    if (GetParam() == Link::Pty)
-        GTEST_SKIP() << "rx discards input after each ACK on a pty; this pairing is checked over TCP";
+    // On a pty rx throws away its input right after each ACK, so a block that follows the
+    // ACK quickly is lost now and then; rx asks again with NAK after its time-out and the
+    // block goes again. Its EOT can be lost the same way, and the ACK to EOT as rx exits.
     for (const XModemCase& c : kXModemCases) {
         SCOPED_TRACE(c.label);
         Bytes data = pattern(70000 + 37, 11);
@@ -288,10 +287,10 @@ TEST_P(LrzszTest, YModemSbToOurReceiverWithNamesSizesAndTimes)
 
 TEST_P(LrzszTest, YModemOurSenderToRb)
 {
-    // rb throws away its input after every ACK; on a pty a block that arrives right after the
-    // ACK is lost now and then and the run stalls on rb's time-outs. Over TCP it does not.
-    if (GetParam() == Link::Pty)
-        GTEST_SKIP() << "rb discards input after each ACK on a pty; this pairing is checked over TCP";
+    // On a pty rb throws away its input right after each ACK or request, so a block that
+    // follows quickly is lost now and then (the first data block of a file nearly always):
+    // the sender sends it again when its answer wait runs out. rb itself asks again with 'C'
+    // only after its own wait and a second of quiet reading that eats what comes meanwhile.
     std::string specs;
     std::vector<std::pair<std::string, size_t>> files = {
         {"alpha.txt", 2900}, {"beta.bin", 100000}, {"gamma.bin", 1024}, {"nothing.dat", 0}};

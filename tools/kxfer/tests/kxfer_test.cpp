@@ -190,15 +190,15 @@ protected:
 
 TEST_F(KxferRun, SendsYModemBatchToRbAndShowsProgress)
 {
-    // rb throws away its input after every ACK; on this pty link a block that arrives right
-    // after the ACK is lost now and then and the run stalls. The library's interop tests check
-    // our YModem sender against rb over TCP.
-    GTEST_SKIP() << "rb discards input after each ACK on a pty";
+    // rb throws away its input right after each ACK or request on this pty link: blocks that
+    // follow quickly are lost and go again when the sender's 10-second answer wait runs out,
+    // which can happen a few times in one run; hence the long deadline.
     writeFile(dir + "/ours/one.bin", 5000);
     writeFile(dir + "/ours/two words.txt", 123);
     pid_t rb = peer("rb -y");
     EXPECT_EQ(kxfer("send -p ymodem -l " + dir + "/b '" + dir + "/ours/one.bin' '" + dir +
-                    "/ours/two words.txt'"),
+                        "/ours/two words.txt'",
+                    240),
               0)
         << errors();
     EXPECT_EQ(waitChild(rb, 30), 0);
