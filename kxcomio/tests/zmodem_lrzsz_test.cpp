@@ -97,25 +97,36 @@ TEST_P(ZModemLrzszTest, SzToOurReceiverWithEachCheckAndEscaping) {
   }
 }
 
+// At 1200 bps (a pty takes the setting but is not slowed by it) the sender takes its
+// low-speed path: 512-byte subpackets escaped by the escaping thread into the handler's
+// output area.
 TEST_P(ZModemLrzszTest, OurSenderToRzPlainAndEscaped) {
-  for (const char* options : {"", "-e"}) {
-    SCOPED_TRACE(std::string("rz ") + options);
-    TempDir run;
-    fs::create_directory(run / "from");
-    fs::create_directory(run / "to");
-    auto names = makeFiles(run / "from");
-    std::string list;
-    for (auto& n : names) list += "\"" + (run / "from") + "/" + n + "\" ";
-    LrzszPeer peer(GetParam(), run);
-    Transfer t;
-    open(peer, std::string("rz -q ") + options, run / "to");
-    ASSERT_NE(port, nullptr);
-    EXPECT_EQ(XferSendZModem(port, list.c_str(), XFZ_NODIRS | XFZ_REMAINING, &t.ctl), 0);
-    EXPECT_EQ(peer.finish(), 0);
-    closePort();
-    expectSameFiles(names, run / "from", run / "to");
-    EXPECT_EQ(t.countOf(XFMSG_TX_FILE_ENTRY), names.size());
-    EXPECT_EQ(t.last(), XFMSG_SUCCESS);
+  for (const uint32_t rate : {0u, 1200u}) {
+    for (const char* options : {"", "-e"}) {
+      SCOPED_TRACE(std::string("rz ") + options + (rate ? " at 1200 bps" : ""));
+      TempDir run;
+      fs::create_directory(run / "from");
+      fs::create_directory(run / "to");
+      auto names = makeFiles(run / "from");
+      std::string list;
+      for (auto& n : names) list += "\"" + (run / "from") + "/" + n + "\" ";
+      LrzszPeer peer(GetParam(), run);
+      Transfer t;
+      open(peer, std::string("rz -q ") + options, run / "to");
+      ASSERT_NE(port, nullptr);
+      if (rate) {
+        ASSERT_EQ(CommSetBaud(port, rate), 0);
+        uint16_t got = 0;
+        ASSERT_EQ(CommQueryState(port, &got, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(got, rate);
+      }
+      EXPECT_EQ(XferSendZModem(port, list.c_str(), XFZ_NODIRS | XFZ_REMAINING, &t.ctl), 0);
+      EXPECT_EQ(peer.finish(), 0);
+      closePort();
+      expectSameFiles(names, run / "from", run / "to");
+      EXPECT_EQ(t.countOf(XFMSG_TX_FILE_ENTRY), names.size());
+      EXPECT_EQ(t.last(), XFMSG_SUCCESS);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "buffered/buffered_internal.h"
 #include "buffered/port_link.h"
@@ -51,13 +52,17 @@ ZModemLink::ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeout
       data_(dataBuffer),
       linkTimeoutMs_(linkTimeoutMs),
       pauseAfterHeaders_(pauseAfterHeaders),
-      in_(new uint8_t[kInputBlock]) {}
+      in_(new uint8_t[kInputBlock]) {
+  setLineSpeed(lineSpeed_);
+}
 
 ZModemLink::~ZModemLink() { stopEscapeThread(); }
 
 void ZModemLink::setLineSpeed(uint16_t bps) {
   lineSpeed_ = bps ? bps : 38400;
   largeWrites_ = lineSpeed_ > kSmallWritesUpTo;
+  if (largeWrites_ && !gathered_) gathered_.reset(new (std::nothrow) uint8_t[kLargeOutput]);
+  if (!gathered_) largeWrites_ = false;  // without the memory the handler's area serves
 }
 
 void ZModemLink::setAttention(const uint8_t* text, size_t length) {
@@ -100,7 +105,6 @@ void ZModemLink::settle() {
   if (escapeThread_) escapeThread_->waitDone();
 }
 
-
 bool ZModemLink::ownsData(const uint8_t* p) const {
   return p >= data_ && p < data_ + kEscapedOffset;
 }
@@ -118,7 +122,6 @@ uint8_t* ZModemLink::reserveOutput(size_t n) {
     }
     return reserved_;
   }
-  if (!gathered_) gathered_.reset(new uint8_t[kLargeOutput]);
   if (gatheredCount_ + n > kLargeOutput) writeGathered();
   reserved_ = gathered_.get() + gatheredCount_;
   return reserved_;
@@ -156,7 +159,10 @@ void ZModemLink::writeGathered() {
     const size_t n = std::min(gatheredCount_ - offset, largest);
     const OutputArea::WriteOutcome outcome =
         handlerport::write(*port_, {gathered_.get() + offset, n});
-    if (outcome.taken == 0 && (++stalls >= kWriteStallLimit || outcome.error != 0)) break;
+    if (outcome.taken == 0) {
+      ++stalls;
+      if (stalls >= kWriteStallLimit || outcome.error != 0) break;
+    }
     offset += std::min(outcome.taken, n);
   }
   gatheredCount_ = 0;

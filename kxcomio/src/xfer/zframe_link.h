@@ -140,7 +140,7 @@ class ZModemLink {
   size_t inLen_ = 0;
   std::unique_ptr<ZEscapeThread> escapeThread_;
   std::vector<uint8_t> spare_;
-  bool largeWrites_ = true;
+  bool largeWrites_ = false;
   std::unique_ptr<uint8_t[]> gathered_;
   size_t gatheredCount_ = 0;
   uint8_t* reserved_ = nullptr;
