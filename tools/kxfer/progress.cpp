@@ -116,10 +116,17 @@ void Progress::message(uint16_t msg, const void* datum)
 {
     char text[XFER_MSGTEXT_MAX];
     XferMsgText(text, msg, datum);
+    const bool wasOpen = open_;
     if (open_ && !quiet_)
         std::fputc('\n', out_);
     open_ = false;
     std::fprintf(out_, "kxfer: %s\n", text);
+    // A time-out or a bad block that the protocol recovers from does not end the file: its
+    // progress line goes on below the message, so the file still ends on its 100% line.
+    if (wasOpen && msg < XFMSG_USER_CANCEL) {
+        open_ = true;
+        update(bytes_, Clock::now(), true);
+    }
 }
 
 void Progress::onStatus(uint16_t msg, const void* datum, Clock::time_point now)

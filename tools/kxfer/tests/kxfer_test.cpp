@@ -107,6 +107,31 @@ TEST(KxferProgress, FollowsStatusMessages)
     EXPECT_NE(std::string(text, n).find("kxfer: Remote cancelled.\n"), std::string::npos);
 }
 
+TEST(KxferProgress, RecoveredTimeOutKeepsTheFileLineGoingToItsEnd)
+{
+    std::FILE* out = std::tmpfile();
+    kxfer::Progress progress(out, false, 1024);
+    char name[] = "data.bin";
+    char info[] = "4096 0";
+    XferFileEntry entry{};
+    entry.pszName = name;
+    entry.pszInfo = info;
+    auto t0 = kxfer::Progress::Clock::now();
+    progress.onStatus(XFMSG_TX_FILE_ENTRY, &entry, t0);
+    progress.onStatus(XFMSG_SENDER_TIMEOUT, nullptr, t0 + std::chrono::seconds(10));
+    uint16_t block = 5;
+    progress.onStatus(XFMSG_TX_BLOCK, &block, t0 + std::chrono::seconds(11));
+    progress.onStatus(XFMSG_SUCCESS, nullptr, t0 + std::chrono::seconds(12));
+    std::fflush(out);
+    std::rewind(out);
+    char text[2048] = {};
+    std::string shown(text, std::fread(text, 1, sizeof text - 1, out));
+    std::fclose(out);
+    const size_t timeout = shown.find("kxfer: Sender timed out");
+    ASSERT_NE(timeout, std::string::npos) << shown;
+    EXPECT_NE(shown.find("100%", timeout), std::string::npos) << shown;
+}
+
 // ---- whole runs --------------------------------------------------------------------------
 
 pid_t spawnShell(const std::string& command)
