@@ -1,6 +1,7 @@
 #include "core/calllog_line.h"
 
 #include "core/note_escape.h"
+#include "core/put_number.h"
 
 #include <bit>
 #include <cstdint>
@@ -83,33 +84,6 @@ std::optional<CTIME> timeAt(std::string_view line, size_t offset)
     if (!hours || !minutes || !seconds)
         return std::nullopt;
     return CTIME{static_cast<uint8_t>(*hours), static_cast<uint8_t>(*minutes), static_cast<uint8_t>(*seconds), 0};
-}
-
-// A number as "%<width>u" (pad ' ') or "%0<width>u" (pad '0') would write it: at least width
-// places, more when the number needs them. Returns the end of what was written.
-char* putNumber(char* out, unsigned value, int width, char pad)
-{
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value);
-    for (int i = n; i < width; ++i)
-        *out++ = pad;
-    while (n)
-        *out++ = digits[--n];
-    return out;
-}
-
-// "%02u", the common case of two digits without a division loop.
-char* putTwoDigits(char* out, unsigned value)
-{
-    if (value >= 100)
-        return putNumber(out, value, 2, '0');
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
 }
 
 char* putTime(char* out, const CTIME& time)

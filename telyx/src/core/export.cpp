@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "core/note_escape.h"
+#include "core/put_number.h"
 
 #include <QFile>
 #include <memory>
@@ -13,32 +14,6 @@ namespace {
 constexpr size_t kWritePiece = size_t{1} << 20;
 
 std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
-// A number as "%<width>u" (pad ' ') or "%0<width>u" (pad '0') would write it.
-char* putNumber(char* out, unsigned value, int width, char pad)
-{
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value);
-    for (int i = n; i < width; ++i)
-        *out++ = pad;
-    while (n)
-        *out++ = digits[--n];
-    return out;
-}
-
-// "%02u", the common case of two digits without a division loop.
-char* putTwoDigits(char* out, unsigned value)
-{
-    if (value >= 100)
-        return putNumber(out, value, 2, '0');
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
-}
 
 // A field between double quotes, a double quote inside written doubled.
 char* putQuoted(char* out, std::string_view text)
