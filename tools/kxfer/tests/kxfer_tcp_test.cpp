@@ -3,8 +3,9 @@
 // connects to it through the library's socket service. No pty sits in between.
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,36 +19,12 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-pid_t spawnShell(const std::string& command)
-{
-    pid_t pid = 0;
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return -1;
-    return pid;
-}
-
-// Exit code, or -1 when the child overran the deadline (it is then ended by its pid).
-int waitChild(pid_t pid, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+using kxfertest::spawnShell;
+using kxfertest::waitChild;
 
 // A loopback port that is free now: the system picks it for a socket that is closed again.
 int freeTcpPort()

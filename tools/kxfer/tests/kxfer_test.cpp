@@ -2,6 +2,7 @@
 // over a pty pair made by socat.
 #include "options.h"
 #include "progress.h"
+#include "support/child_process.h"
 
 #include "kxcomio/xfer.h"
 
@@ -12,14 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -134,30 +133,8 @@ TEST(KxferProgress, RecoveredTimeOutKeepsTheFileLineGoingToItsEnd)
 
 // ---- whole runs --------------------------------------------------------------------------
 
-pid_t spawnShell(const std::string& command)
-{
-    pid_t pid = 0;
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return -1;
-    return pid;
-}
-
-int waitChild(pid_t pid, int seconds)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+using kxfertest::spawnShell;
+using kxfertest::waitChild;
 
 class KxferRun : public ::testing::Test {
 protected:
