@@ -53,7 +53,8 @@ class ZModemLink {
   static constexpr uint32_t kDefaultTimeoutMs = 4000;
   static constexpr uint32_t kHeaderPauseMs = 500;
   static constexpr size_t kEscapedOffset = 16384;
-  // Up to this speed the description's small writes and escaping thread are kept.
+  // Up to this speed output goes in small writes through the handler's output area, with the
+  // escaping thread preparing the next subpacket while a slow line is still busy.
   static constexpr uint16_t kSmallWritesUpTo = 2400;
   static constexpr size_t kLargeOutput = 65536;
 
