@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -29,20 +31,6 @@ struct Call {
     std::string name;
     std::string note;
 };
-
-std::string readBytes(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const QString& path, const std::string& bytes)
-{
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Calls of every length from a few bytes to some hundreds, notes with line breaks and
 // backslashes, years written with blanks before them; one note of three megabytes.

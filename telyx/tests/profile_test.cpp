@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
+
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -18,14 +20,6 @@
 using namespace telyx;
 
 namespace {
-
-std::string readBytes(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 Settings changedSettings()
 {
