@@ -1,11 +1,12 @@
 // kxmodemsim: a Hayes-style modem on a pty, for trying the dialler without a modem.
+#include "command_line.h"
 #include "modem_simulator.h"
+#include "symlink_path.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -26,13 +27,15 @@ void usage(FILE* out)
         "    OK and ERROR results, ATD dials and reports nothing until ATH0 hangs up.\n"
         "    Prints the pty's path; point a program's serial device setting at it.\n\n"
         "OPTIONS\n"
-        "    --link PATH   also make PATH a symbolic link to the pty\n"
+        "    --link PATH   also make PATH a symbolic link to the pty; an existing symbolic\n"
+        "                  link there is replaced, anything else is refused\n"
         "    --log FILE    append every byte received to FILE\n"
-        "    --delay MS    wait MS milliseconds before each answer\n"
+        "    --delay MS    wait MS milliseconds (0 to 600000) before each answer\n"
         "    --silent      accept commands but never answer\n"
         "    --help        show this text\n\n"
         "EXIT STATUS\n"
-        "    0 after SIGINT or SIGTERM, 1 when the pty cannot be made, 2 on bad options.\n",
+        "    0 after SIGINT or SIGTERM, 1 when the pty or the link cannot be made,\n"
+        "    2 on bad options.\n",
         out);
 }
 
@@ -40,42 +43,26 @@ void usage(FILE* out)
 
 int main(int argc, char** argv)
 {
-    modemsim::Options options;
-    std::string link;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                usage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--help") {
-            usage(stdout);
-            return 0;
-        } else if (a == "--link") {
-            link = value();
-        } else if (a == "--log") {
-            options.logPath = value();
-        } else if (a == "--delay") {
-            options.answerDelay = std::chrono::milliseconds(std::atoi(value().c_str()));
-        } else if (a == "--silent") {
-            options.silent = true;
-        } else {
-            usage(stderr);
-            return 2;
-        }
+    const modemsim::CommandLine line = modemsim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help) {
+        usage(stdout);
+        return 0;
     }
-    modemsim::ModemSimulator modem(options);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "kxmodemsim: %s (see --help)\n", line.error.c_str());
+        return 2;
+    }
+    modemsim::ModemSimulator modem(line.options);
     if (!modem.start()) {
         std::fprintf(stderr, "kxmodemsim: %s\n", modem.errorText().c_str());
         return 1;
     }
-    if (!link.empty()) {
-        unlink(link.c_str());
-        if (symlink(modem.slavePath().c_str(), link.c_str()) != 0)
-            std::perror("kxmodemsim: link");
+    if (!line.linkPath.empty()) {
+        const std::string error = modemsim::linkTo(modem.slavePath(), line.linkPath);
+        if (!error.empty()) {
+            std::fprintf(stderr, "kxmodemsim: --link: %s\n", error.c_str());
+            return 1;
+        }
     }
     std::printf("%s\n", modem.slavePath().c_str());
     std::fflush(stdout);
@@ -83,7 +70,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     while (!stopRequested)
         pause();
-    if (!link.empty())
-        unlink(link.c_str());
+    if (!line.linkPath.empty())
+        modemsim::unlinkIfPointsTo(modem.slavePath(), line.linkPath);
     return 0;
 }

@@ -1,11 +1,12 @@
 // The old system named serial ports com1 .. com9. On Linux they become /dev/ttyS0 .. ttyS8
 // unless a table says otherwise; the table is read once, on the first open by name.
 #include "platform/device_names.h"
+#include "platform/port_table_file.h"
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -15,6 +16,7 @@ namespace {
 struct PortTable {
     std::mutex mutex;
     bool loaded = false;
+    int loadError = 0;  // why the table file was refused; comN names then fail to open
     std::array<std::string, 9> paths;
 };
 
@@ -72,15 +74,17 @@ void applyTable(PortTable &t, const std::string &text)
     }
 }
 
-std::string configuredTableText()
+// A missing file means no table (the defaults stand); a file refused for its kind or size is an
+// error, since guessing a device for comN could open the wrong line.
+int configuredTableText(std::string &text)
 {
-    if (const char *inline_table = std::getenv("KXCOMIO_PORTS"))
-        return inline_table;
+    if (const char *inline_table = std::getenv("KXCOMIO_PORTS")) {
+        text = inline_table;
+        return 0;
+    }
     const char *file = std::getenv("KXCOMIO_PORTS_FILE");
-    std::ifstream in(file ? file : "/etc/kxcomio/ports.conf");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const int error = readPortTableFile(file ? file : "/etc/kxcomio/ports.conf", text);
+    return error == ENOENT ? 0 : error;
 }
 
 void loadOnce(PortTable &t)
@@ -88,7 +92,9 @@ void loadOnce(PortTable &t)
     if (t.loaded)
         return;
     setDefaults(t);
-    applyTable(t, configuredTableText());
+    std::string text;
+    t.loadError = configuredTableText(text);
+    applyTable(t, text);
     t.loaded = true;
 }
 
@@ -96,13 +102,23 @@ void loadOnce(PortTable &t)
 
 std::string devicePathFor(const std::string &name)
 {
+    std::string path;
+    devicePathFor(name, path);
+    return path;
+}
+
+int devicePathFor(const std::string &name, std::string &path)
+{
     const int n = comNumber(name);
-    if (n == 0)
-        return name;
+    if (n == 0) {
+        path = name;
+        return 0;
+    }
     PortTable &t = portTable();
     std::lock_guard lock(t.mutex);
     loadOnce(t);
-    return t.paths[static_cast<size_t>(n - 1)];
+    path = t.paths[static_cast<size_t>(n - 1)];
+    return t.loadError;
 }
 
 void loadPortTable(const std::string &text)
@@ -111,6 +127,7 @@ void loadPortTable(const std::string &text)
     std::lock_guard lock(t.mutex);
     setDefaults(t);
     applyTable(t, text);
+    t.loadError = 0;
     t.loaded = true;
 }
 

@@ -134,8 +134,10 @@ int openFifo(const std::string &path, bool shared, ChannelPtr &channel)
 
 int openChannel(const std::string &name, bool shared, ChannelPtr &channel)
 {
-    const std::string path = devicePathFor(name);
-    int error = 0;
+    std::string path;
+    int error = devicePathFor(name, path);
+    if (error != 0)
+        return error;
     if (ChannelPtr line = openMemorySerial(path, shared, error)) {
         channel = std::move(line);
         return 0;

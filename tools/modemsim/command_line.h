@@ -1,0 +1,34 @@
+// The command line of kxmodemsim, read into options without touching the system, so every
+// hostile form (a missing value, a number out of range, text where a number belongs) is
+// reported by name and can be tested without starting the program.
+#ifndef TOOLS_MODEMSIM_COMMAND_LINE_H
+#define TOOLS_MODEMSIM_COMMAND_LINE_H
+
+#include "modem_simulator.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modemsim {
+
+// The longest answer delay taken: ten minutes is far beyond any dialler's time-out, and a
+// bound keeps a mistyped value from turning into a modem that seems dead.
+constexpr long long kMaxAnswerDelayMs = 600000;
+
+struct CommandLine {
+    Options options;
+    std::string linkPath;  // empty: no link
+    bool help = false;
+    std::string error;     // set when the line is not valid; names the option at fault
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// A whole decimal number in [0, max]: no sign, no blanks, no trailing text.
+std::optional<long long> parseBoundedNumber(std::string_view text, long long max);
+
+}
+
+#endif
