@@ -431,6 +431,48 @@ TEST(BufferedHandler, KillEndsTheHandlerAfterTheFarEndHungUp)
     EXPECT_EQ(CommKillBuffHandler(pty.port(), nullptr, nullptr), 0);
 }
 
+// Readers waiting in the handler on other threads when it is killed: the kill wakes them,
+// each returns its time-out result, and the handler is freed only after the last one has
+// left (the sanitizer builds catch a reader that wakes in freed memory). The waits are far
+// longer than the test, so a reader that was not woken shows as a hang.
+TEST(BufferedHandler, KillWakesReadersWaitingOnOtherThreads)
+{
+    constexpr std::int32_t kLongWait = 60000;
+    PtyPort pty;
+    ASSERT_EQ(startHandler(pty.port(), {}), 0);
+    std::atomic<int> started{0};
+    std::uint16_t charResult = 0;
+    std::uint16_t stringResult = 0;
+    std::uint16_t stringGot = 99;
+    std::vector<std::thread> readers;
+    readers.emplace_back([&] {
+        ++started;
+        charResult = CommReadBuffChr(pty.port(), kLongWait);
+    });
+    readers.emplace_back([&] {
+        ++started;
+        std::array<std::uint8_t, 4> into{};
+        stringResult = CommReadBuffString(pty.port(), kLongWait, into.data(), 4, &stringGot);
+    });
+    readers.emplace_back([&] {
+        ++started;
+        std::array<std::uint8_t, 4> into{};
+        while (kxcomio::buffered::readAvailable(pty.port(), into, kLongWait) != 0) {
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return started == 3; }));
+    // Gives the readers time to reach their waits; a kill that comes first is answered the
+    // same way, so the outcome does not depend on it.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(CommKillBuffHandler(pty.port(), nullptr, nullptr), 0);
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(charResult, 65535);
+    EXPECT_EQ(stringResult, 65535);
+    EXPECT_EQ(stringGot, 0);
+    EXPECT_EQ(pty.port()->pBuffHandler, nullptr);
+}
+
 TEST(BufferedHandler, NotificationRepeatsWhileInputIsPending)
 {
     PtyPort pty;

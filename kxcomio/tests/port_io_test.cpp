@@ -429,4 +429,75 @@ TEST_F(PtyPort, ReadsGoThroughARunningHandler)
     EXPECT_EQ(CommKillBuffHandler(port, nullptr, nullptr), 0);
 }
 
+// A hang-up while a handler runs is reported as the port's own read reports it: EIO at once
+// in every read mode (the read time-out of 30 s is never waited out), after the bytes that
+// came before it.
+TEST(HandlerPort, ReadsReportAHangUpAtOnce)
+{
+    for (const uint16_t mode : {COMM_READ_NORMAL, COMM_READ_WAIT_SOMETHING, COMM_READ_NO_WAIT}) {
+        SCOPED_TRACE(mode);
+        porttest::PtyPair pty;
+        CommPort *port = CommOpen2(pty.slavePath().c_str());
+        ASSERT_NE(port, nullptr);
+        ASSERT_EQ(CommSetTimeOut(port, 3000, 0xFFFF, mode), 0);
+        BuffHandlerParms parms{};
+        parms.pPort = port;
+        parms.usInBuffSize = 64;
+        parms.usOutBuffSize = 16;
+        ASSERT_EQ(CommInitBuffHandler(&parms), 0);
+        porttest::writeAll(pty.master(), {'a', 'b'});
+        for (int i = 0; i < 10000 && CommQBuffPending(port) < 2; ++i)
+            usleep(1000);
+        ASSERT_EQ(CommQBuffPending(port), 2);
+        pty.closeMaster();
+
+        uint8_t buffer[8];
+        uint16_t count = 0;
+        Bytes got;
+        uint16_t rc = 0;
+        while (rc == 0 && got.size() < 2) {
+            rc = CommReadStr(port, buffer, sizeof buffer, &count);
+            got.insert(got.end(), buffer, buffer + count);
+        }
+        EXPECT_EQ(got, (Bytes{'a', 'b'})) << "the bytes before the hang-up come first";
+        if (rc == 0) {
+            count = 99;
+            EXPECT_EQ(CommReadStr(port, buffer, sizeof buffer, &count), EIO);
+            EXPECT_EQ(count, 0);
+        }
+        EXPECT_EQ(Comm_Err(port), EIO);
+        Comm_ClearErr(port);
+        EXPECT_EQ(CommReadChar(port), 0);
+        EXPECT_EQ(Comm_Err(port), EIO);
+        EXPECT_EQ(CommKillBuffHandler(port, nullptr, nullptr), 0);
+        EXPECT_EQ(CommClose(port), 0);
+    }
+}
+
+// While a handler runs, input waits in its ring: the port's query counts it and its flush
+// discards it.
+TEST_F(PtyPort, QueryAndFlushSeeTheHandlersRing)
+{
+    BuffHandlerParms parms{};
+    parms.pPort = port;
+    parms.usInBuffSize = 64;
+    parms.usOutBuffSize = 16;
+    ASSERT_EQ(CommInitBuffHandler(&parms), 0);
+    send({1, 2, 3, 4, 5});
+    for (int i = 0; i < 10000 && CommQBuffPending(port) < 5; ++i)
+        usleep(1000);
+    ASSERT_EQ(CommQBuffPending(port), 5);
+    EXPECT_EQ(CommQueryCharReady(port), 5);
+
+    EXPECT_EQ(CommFlushInQueue(port), 0);
+    EXPECT_EQ(CommQBuffPending(port), 0);
+    EXPECT_EQ(CommQueryCharReady(port), 0);
+    ASSERT_EQ(CommSetTimeOut(port, 0xFFFF, 0xFFFF, COMM_READ_NO_WAIT), 0);
+    uint8_t buffer[8];
+    uint16_t count = 99;
+    EXPECT_EQ(CommReadStr(port, buffer, sizeof buffer, &count), 0);
+    EXPECT_EQ(count, 0) << "nothing of the flushed input is left to read";
+    EXPECT_EQ(CommKillBuffHandler(port, nullptr, nullptr), 0);
+}
+
 } // namespace

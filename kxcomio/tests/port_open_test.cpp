@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "kxcomio.h"
+#include "memory/xalloc.h"
 #include "platform/device_names.h"
 #include "platform/memory_serial.h"
 #include "socket/socket_service.h"
@@ -267,6 +268,54 @@ TEST_F(PortOpen, OpenFailsWhenTheDeviceCannotBeRead)
     EXPECT_EQ(CommOpen2("/test/mem-broken"), nullptr);
     EXPECT_EQ(Comm_Err(nullptr), EIO);
     EXPECT_EQ(line->openCount(), 0) << "the handle was closed again";
+}
+
+// XON/XOFF the tty already had is the flow control the port starts with, as CRTSCTS is.
+TEST_F(PortOpen, OpenKeepsTheXonXoffTheTtyHad)
+{
+    struct Case {
+        const char *name;
+        tcflag_t flags;
+        uint8_t controlBits; // fbFlowReplace: 0x01 output, 0x02 input
+    };
+    const Case cases[] = {
+        {"none", 0, 0},
+        {"output only", IXON, 0x01},
+        {"input only", IXOFF, 0x02},
+        {"both", IXON | IXOFF, 0x03},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        termios before{};
+        ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
+        before.c_iflag = (before.c_iflag & ~(IXON | IXOFF)) | c.flags;
+        ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &before), 0);
+
+        CommPort *port = CommOpen2(pty.slavePath().c_str());
+        ASSERT_NE(port, nullptr);
+        termios during{};
+        ASSERT_EQ(::tcgetattr(pty.slave(), &during), 0);
+        EXPECT_EQ(during.c_iflag & (IXON | IXOFF), c.flags);
+        DeviceControlBlock block{};
+        ASSERT_EQ(IOCtlGetDCBInfo(port->hPort, &block), 0);
+        EXPECT_EQ(block.fbFlowReplace & 0x03, c.controlBits);
+        EXPECT_EQ(CommClose(port), 0);
+    }
+}
+
+// A close that fails (here the descriptor was closed behind the library's back) reports the
+// system's code once and still frees the record: nothing is left to close again.
+TEST_F(PortOpen, FailedCloseReportsOnceAndFreesTheRecord)
+{
+    PtyPair pty;
+    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    ASSERT_NE(port, nullptr);
+    const uint16_t handle = port->hPort;
+    ASSERT_EQ(::close(handle), 0);
+    EXPECT_EQ(CommClose(port), EBADF);
+    EXPECT_EQ(Comm_Err(nullptr), EBADF);
+    EXPECT_EQ(kxcomio::memory::allocationSize(port), 0u) << "the record was released";
 }
 
 } // namespace

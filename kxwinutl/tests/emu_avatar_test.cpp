@@ -60,13 +60,47 @@ TEST(EmuAvatar, PatternInANarrowWindowStaysInsideTheWorkBuffer)
     EXPECT_EQ(t.cursor(), (Pos{0, 0}));
 }
 
-TEST(EmuAvatar, NestedPatternIsNotReplayedAgain)
+// A pattern command: ^V ^Y, length, the pattern, count.
+std::string pattern(const std::string& bytes, uint8_t count)
 {
-    Terminal t(EMU_AVATAR, 2, 20);
-    // The outer pattern holds a whole inner pattern; replaying it takes the inner one's bytes
-    // without multiplying the work.
-    t.feed(std::string("\x16\x19\x06\x16\x19\x01" "x\x05" "y\x02", 10));
-    EXPECT_EQ(t.row(0), "yy                  ");
+    return std::string("\x16\x19", 2) + char(bytes.size()) + bytes + char(count);
+}
+
+TEST(EmuAvatar, ReplayEndsInGroundAndReplaysNestedPatterns)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string row;
+    } cases[] = {
+        {"a sequence the pattern leaves open ends with it",
+         pattern(std::string("\x19" "A\x02", 3), 2) + pattern("\x1b[2", 1) + "C", "AAAAC               "},
+        {"a pattern inside a pattern", pattern(pattern("A", 2), 2) + "B", "AAAAB               "},
+        {"a pattern between other bytes", pattern(pattern("x", 5) + "y", 2), "xxxxxyxxxxxy        "},
+        {"four levels deep", pattern(pattern(pattern(pattern("A", 2), 2), 2), 2), std::string(16, 'A') + "    "},
+        {"a fifth level is taken but not replayed",
+         pattern(pattern(pattern(pattern(pattern("A", 2), 2), 2), 2), 2) + "!", "!                   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal t(EMU_AVATAR, 2, 20);
+        t.feed(c.bytes);
+        EXPECT_EQ(t.row(0), c.row);
+    }
+}
+
+// Three levels of 255 would write 255^3 bytes; one command replays at most 64 KiB, and the
+// parser is back in ground after it.
+TEST(EmuAvatar, NestedReplayIsBoundedPerCommand)
+{
+    Terminal t(EMU_AVATAR, 1, 16);
+    t.feed(pattern(pattern(pattern("A", 255), 255), 255));
+    // Every 16 bytes written scroll the one-row window once.
+    const size_t written = t.scrollNotes.size() * 16;
+    EXPECT_GT(written, 32u * 1024) << "nested patterns were replayed";
+    EXPECT_LE(written, 64u * 1024);
+    t.feed("\x0cZ");
+    EXPECT_EQ(t.row(0), "Z               ");
 }
 
 TEST(EmuAvatar, CursorCommandsAndErase)

@@ -30,6 +30,35 @@ cursor 1,1
 )");
 }
 
+// A line feed, index or reverse index at a margin that scrolls leaves the cursor where it was,
+// so the wrap stays pending: the next byte wraps (and scrolls again). In mid-window the same
+// controls move the cursor and end the pending wrap.
+TEST(EmuVt100, PendingWrapSurvivesAScrollAtTheMargin)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* screen;
+    } cases[] = {
+        {"LF on the last row", "\x1b[3;1HABCDE\nX", "\n|ABCDE|\n|     |\n|X    |\ncursor 2,1\n"},
+        {"VT and FF on the last row", "\x1b[3;1HABCDE\x0b\x0cX", "\n|     |\n|     |\n|X    |\ncursor 2,1\n"},
+        {"IND on the last row", "\x1b[3;1HABCDE\x1b" "DX", "\n|ABCDE|\n|     |\n|X    |\ncursor 2,1\n"},
+        {"RI on the first row", "\x1b[1;1HABCDE\x1bMX", "\n|     |\n|XBCDE|\n|     |\ncursor 1,1\n"},
+        {"LF at the region's bottom", "\x1b[1;2r\x1b[2;1HABCDE\nX", "\n|     |\n|X    |\n|     |\ncursor 1,1 region 0-1\n"},
+        {"LF on the last row below the region", "\x1b[1;2r\x1b[3;1HABCDE\nX", "\n|     |\n|     |\n|XBCDE|\ncursor 2,1 region 0-1\n"},
+        {"LF in mid-window ends it", "\x1b[2;1HABCDE\nX", "\n|     |\n|ABCDE|\n|    X|\ncursor 2,5\n"},
+        {"RI in mid-window ends it", "\x1b[2;1HABCDE\x1bMX", "\n|    X|\n|ABCDE|\n|     |\ncursor 0,5\n"},
+        {"NEL ends it", "\x1b[3;1HABCDE\x1b" "EX", "\n|     |\n|ABCDE|\n|X    |\ncursor 2,1\n"},
+        {"cursor forward ends it", "\x1b[1;1HABCDE\x1b[CX", "\n|ABCDX|\n|     |\n|     |\ncursor 0,5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal t(EMU_VT100, 3, 5);
+        t.feed(c.bytes);
+        EXPECT_EQ(t.screen(), c.screen);
+    }
+}
+
 TEST(EmuVt100, AutoWrapOffOverwritesTheLastColumn)
 {
     Terminal t(EMU_VT100, 2, 4);

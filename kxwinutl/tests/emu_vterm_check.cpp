@@ -143,6 +143,13 @@ const Stream kStreams[] = {
     {"pending_wrap", "\x1b[1;18Habc\x1b[1;20Hd\x1b[2;19Hefg\x1b[10;19Hhij"},
     {"pending_wrap_then_cr_and_moves", "\x1b[1;19Hab\rX\x1b[2;19Hcd\x1b[Ce\x1b[3;19Hfg\x1b[1;1Hh"},
     {"pending_wrap_in_region", "\x1b[2;4r\x1b[4;18Habcdef"},
+    {"pending_wrap_through_lf_vt_ff_at_the_bottom", "\x1b[10;1H" + text(kCols) + "\nX\x1b[10;1H" + text(kCols) + "\x0b\x0cY"},
+    {"pending_wrap_through_ind_at_the_region_bottom", fill() + "\x1b[3;6r\x1b[6;1H" + text(kCols) + "\x1b" "DX"},
+    {"pending_wrap_through_ri_at_the_region_top", fill() + "\x1b[3;6r\x1b[3;1H" + text(kCols) + "\x1bMX"},
+    {"pending_wrap_through_ri_at_the_top", "\x1b[1;1H" + text(kCols) + "\x1bMX"},
+    {"pending_wrap_on_the_last_row_below_the_region", fill() + "\x1b[1;5r\x1b[10;1H" + text(kCols) + "\nX"},
+    {"pending_wrap_ended_by_lf_ri_nel_in_mid_window", "\x1b[4;1H" + text(kCols) + "\nX\x1b[6;1H" + text(kCols) +
+                                                          "\x1bMY\x1b[8;1H" + text(kCols) + "\x1b" "EZ"},
     {"autowrap_off", "\x1b[?7l\x1b[1;17Habcdefgh\x1b[?7h\x1b[2;19Hijk"},
     {"save_restore", "\x1b[3;4H\x1b[1mab\x1b" "7\x1b[8;8Hcd\x1b" "8ef\x1b[2;2H\x1b" "7\x1b[5;5H\x1b" "8g"},
     {"save_restore_in_origin_mode", "\x1b[3;8r\x1b[?6h\x1b[2;3H\x1b" "7\x1b[4;4H\x1b" "8x"},
@@ -210,8 +217,8 @@ TEST(AgreeRandom, GeneratedStreams)
                 break;
             case 10: s += "\t"; break;
             case 11: s += pick(2) ? "\x1bH" : "\x1b[g"; break;
-            case 12:   // libvterm keeps a pending wrap through IND and RI (not through LF)
-                s += pick(2) ? "\x1b[C\x1b[D\x1b" "D" : "\x1b[C\x1b[D\x1b" "M";
+            case 12:   // also from a pending wrap: kept at a margin that scrolls
+                s += pick(2) ? "\x1b" "D" : "\x1b" "M";
                 break;
             case 13: s += "\x1b" "E"; break;
             case 14:   // libvterm wraps from a pending position even with wrap turned off

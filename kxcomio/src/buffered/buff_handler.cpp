@@ -59,6 +59,13 @@ void BuffHandler::stop()
     thread_.join();
 }
 
+void BuffHandler::beginClosing() noexcept
+{
+    closing_.store(true);
+    dataWaiting_.setForGood();
+    lock_.releaseAll();
+}
+
 bool BuffHandler::onHandlerThread() const noexcept
 {
     return std::this_thread::get_id() == threadId_.load(std::memory_order_relaxed);

@@ -33,6 +33,12 @@ public:
     bool start() noexcept;
     // Asks the thread to end and waits for it; drops any hold the caller has on the lock.
     void stop();
+    // The handler is being killed: wakes every reader waiting in it (they then return as on a
+    // time-out) and drops any hold the caller has on the lock, so callers blocked on it can
+    // leave. Needs no lock: a notification that waits in a read while holding the lock
+    // wakes too.
+    void beginClosing() noexcept;
+    bool closing() const noexcept { return closing_.load(); }
     bool onHandlerThread() const noexcept;
 
     CommPort& port() noexcept { return port_; }
@@ -95,6 +101,7 @@ private:
     std::atomic<int> readersWatchingPort_{0};
     std::atomic<std::uint16_t> readError_{0};
     bool stopRequested_ = false;
+    std::atomic<bool> closing_{false};
     std::thread thread_;
     // Set by the thread itself, so it can recognise calls made from its notification before
     // thread_ has been assigned.

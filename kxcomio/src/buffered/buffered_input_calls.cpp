@@ -1,6 +1,7 @@
 // Starting and stopping the buffered handler, and the calls on its input side.
 #include "buffered/buff_handler.h"
 #include "buffered/buffered_internal.h"
+#include "buffered/handler_use.h"
 #include "buffered/port_link.h"
 #include "memory/xalloc.h"
 #include "platform/thread_priority.h"
@@ -15,10 +16,7 @@ namespace {
 constexpr std::uint16_t kTimedOut = 65535;
 constexpr std::uint16_t kStartFailed = 65535;
 
-BuffHandler* handlerOf(CommPort* port) noexcept
-{
-    return port != nullptr ? port->pBuffHandler : nullptr;
-}
+using kxcomio::buffered::HandlerUse;
 
 // What is left of a time-out across several waits; negative stays "without limit".
 class Deadline {
@@ -65,13 +63,16 @@ namespace {
 // Takes what the ring holds; otherwise waits for the ring to get data or, preferably, for
 // input on the port, which the reader then stores and takes itself (one poll and one read
 // per arrival). Input the port reports but that cannot be read (a hang-up) would report
-// again at once: then only the ring is watched for one cycle.
+// again at once: then only the ring is watched for one cycle. A kill ends the wait as a
+// time-out would.
 Taken readOrWait(BuffHandler* handler, std::span<std::uint8_t> out, std::int32_t timeoutMs,
                  bool stopOnFailure)
 {
     const Deadline deadline(timeoutMs);
     bool watchPort = true;
     for (;;) {
+        if (handler->closing())
+            return {};
         if (const std::size_t n = handler->takePending(out); n != 0)
             return {n, 0};
         if (stopOnFailure && handler->readError() != 0)
@@ -95,24 +96,24 @@ Taken readOrWait(BuffHandler* handler, std::span<std::uint8_t> out, std::int32_t
 
 std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
 {
-    BuffHandler* handler = handlerOf(port);
-    if (handler == nullptr || out.empty())
+    const HandlerUse handler(port);
+    if (!handler || out.empty())
         return 0;
-    return readOrWait(handler, out, timeoutMs, false).count;
+    return readOrWait(handler.get(), out, timeoutMs, false).count;
 }
 
 Taken readAvailableUnlessFailed(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
 {
-    BuffHandler* handler = handlerOf(port);
-    if (handler == nullptr || out.empty())
+    const HandlerUse handler(port);
+    if (!handler || out.empty())
         return {};
-    return readOrWait(handler, out, timeoutMs, true);
+    return readOrWait(handler.get(), out, timeoutMs, true);
 }
 
 std::uint16_t inputError(CommPort* port) noexcept
 {
-    BuffHandler* handler = handlerOf(port);
-    return handler != nullptr ? handler->readError() : 0;
+    const HandlerUse handler(port);
+    return handler ? handler->readError() : 0;
 }
 
 }  // namespace kxcomio::buffered
@@ -136,7 +137,7 @@ KXCOMIO_API uint16_t CommInitBuffHandler(BuffHandlerParms* pParms)
         (preloadLength != 0 && preload == nullptr))
         return COMM_ERR_INVALID_PARAMETER;
     // A second handler would read the same port and orphan the first.
-    if (port->pBuffHandler != nullptr)
+    if (kxcomio::buffered::handlerRuns(port))
         return COMM_ERR_INVALID_PARAMETER;
 
     Blocks blocks;
@@ -154,10 +155,14 @@ KXCOMIO_API uint16_t CommInitBuffHandler(BuffHandlerParms* pParms)
         blocks.releaseAll();
         return COMM_ERR_NO_MEMORY;
     }
-    port->pBuffHandler = handler;
-    if (!handler->start()) {
-        port->pBuffHandler = nullptr;
+    // Attached before the thread starts: its first notification may already read through it.
+    if (!kxcomio::buffered::attachHandler(*port, handler)) {
         delete handler;  // releases both blocks
+        return COMM_ERR_INVALID_PARAMETER;
+    }
+    if (!handler->start()) {
+        kxcomio::buffered::detachHandler(port);
+        delete handler;
         return kStartFailed;
     }
     return COMM_OK;
@@ -165,9 +170,9 @@ KXCOMIO_API uint16_t CommInitBuffHandler(BuffHandlerParms* pParms)
 
 KXCOMIO_API uint16_t CommKillBuffHandler(CommPort* pPort, uint16_t* pusLength, void** ppBuffer)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    // From the notification the thread would wait for its own end.
-    if (handler == nullptr || handler->onHandlerThread())
+    // Refused from the notification, where the thread would wait for its own end.
+    BuffHandler* handler = kxcomio::buffered::detachHandler(pPort);
+    if (handler == nullptr)
         return COMM_ERR_INVALID_PARAMETER;
     handler->stop();
 
@@ -186,7 +191,6 @@ KXCOMIO_API uint16_t CommKillBuffHandler(CommPort* pPort, uint16_t* pusLength, v
         if (ppBuffer != nullptr)
             *ppBuffer = nullptr;
     }
-    pPort->pBuffHandler = nullptr;
     delete handler;
     return COMM_OK;
 }
@@ -194,8 +198,8 @@ KXCOMIO_API uint16_t CommKillBuffHandler(CommPort* pPort, uint16_t* pusLength, v
 KXCOMIO_API uint16_t CommRegNotify(CommPort* pPort, PFNBUFFNOTIFY pfnNotify, uint32_t ulValue,
                                    PFNBUFFNOTIFY* ppfnOld, uint32_t* pulOldValue)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    if (handler == nullptr || ppfnOld == nullptr || pulOldValue == nullptr)
+    const HandlerUse handler(pPort);
+    if (!handler || ppfnOld == nullptr || pulOldValue == nullptr)
         return COMM_ERR_INVALID_PARAMETER;
     handler->replaceNotify(pfnNotify, ulValue, *ppfnOld, *pulOldValue);
     return COMM_OK;
@@ -203,14 +207,14 @@ KXCOMIO_API uint16_t CommRegNotify(CommPort* pPort, PFNBUFFNOTIFY pfnNotify, uin
 
 KXCOMIO_API uint16_t CommSetHandlerPrty(CommPort* pPort, uint16_t usClass, int16_t sDelta)
 {
-    if (handlerOf(pPort) == nullptr)
+    if (!kxcomio::buffered::handlerRuns(pPort))
         return COMM_ERR_INVALID_PARAMETER;
     return kxcomio::platform::setCurrentThreadPriority(usClass, sDelta);
 }
 
 KXCOMIO_API uint16_t CommGetHandlerPrty(CommPort* pPort, uint16_t* pusPriority)
 {
-    if (handlerOf(pPort) == nullptr || pusPriority == nullptr)
+    if (!kxcomio::buffered::handlerRuns(pPort) || pusPriority == nullptr)
         return COMM_ERR_INVALID_PARAMETER;
     *pusPriority = kxcomio::platform::currentThreadPriority();
     return COMM_OK;
@@ -229,7 +233,7 @@ KXCOMIO_API uint16_t CommReadBuffString(CommPort* pPort, int32_t lTimeout, void*
 {
     std::uint16_t got = 0;
     std::uint16_t status = COMM_OK;
-    if (handlerOf(pPort) == nullptr || (pBuffer == nullptr && usWanted != 0)) {
+    if (!kxcomio::buffered::handlerRuns(pPort) || (pBuffer == nullptr && usWanted != 0)) {
         status = COMM_ERR_INVALID_PARAMETER;
     } else {
         auto* out = static_cast<std::uint8_t*>(pBuffer);
@@ -251,8 +255,8 @@ KXCOMIO_API uint16_t CommReadBuffString(CommPort* pPort, int32_t lTimeout, void*
 
 KXCOMIO_API uint16_t CommGetBuffData(CommPort* pPort, void* pBuffer)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    if (handler == nullptr)
+    const HandlerUse handler(pPort);
+    if (!handler)
         return 0;
     if (pBuffer == nullptr)
         return static_cast<std::uint16_t>(handler->pendingCount());
@@ -264,22 +268,22 @@ KXCOMIO_API uint16_t CommGetBuffData(CommPort* pPort, void* pBuffer)
 
 KXCOMIO_API uint16_t CommQBuffPending(CommPort* pPort)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    return handler != nullptr ? static_cast<std::uint16_t>(handler->pendingCount()) : 0;
+    const HandlerUse handler(pPort);
+    return handler ? static_cast<std::uint16_t>(handler->pendingCount()) : 0;
 }
 
 KXCOMIO_API uint16_t CommUngetBuffData(CommPort* pPort, uint16_t usCount, uint16_t fPartial)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    if (handler == nullptr || usCount == 0)
+    const HandlerUse handler(pPort);
+    if (!handler || usCount == 0)
         return 0;
     return static_cast<std::uint16_t>(handler->unget(usCount, fPartial != 0));
 }
 
 KXCOMIO_API uint16_t CommPurgeInBuff2(CommPort* pPort, uint16_t fKeepLocked)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    if (handler == nullptr)
+    const HandlerUse handler(pPort);
+    if (!handler)
         return 0;
     handler->lock().lock();
     handler->purgeRingLocked();
@@ -297,8 +301,8 @@ KXCOMIO_API uint16_t CommPurgeInBuff(CommPort* pPort)
 
 KXCOMIO_API uint16_t CommReleaseInBuf(CommPort* pPort)
 {
-    BuffHandler* handler = handlerOf(pPort);
-    return handler != nullptr ? handler->lock().release() : 0;
+    const HandlerUse handler(pPort);
+    return handler ? handler->lock().release() : 0;
 }
 
 }  // extern "C"

@@ -1,7 +1,9 @@
 #include "buffered/port_link.h"
 
+#include "kxcomio/ioctl.h"
 #include "kxcomio/port.h"
 #include "port/port_io.h"
+#include "port/port_record.h"
 
 namespace kxcomio::handlerport {
 
@@ -44,9 +46,10 @@ OutputArea::WriteOutcome write(CommPort& port, std::span<const std::uint8_t> byt
     return {taken, Comm_Err(&port)};
 }
 
+// The driver's queue only: CommFlushInQueue would come back here for the ring.
 void flushDeviceInput(CommPort& port) noexcept
 {
-    CommFlushInQueue(&port);
+    kxcomio::port::record(port, IOCtlFlushInQueue(port.hPort));
 }
 
 void flushDeviceOutput(CommPort& port) noexcept

@@ -277,7 +277,9 @@ ChannelPtr makeTtyChannel(int fd, bool takeOver, int &error)
     if (!takeOver)
         return std::make_shared<TtyChannel>(fd, original, false);
     termios2 raw = original;
-    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    // XON/XOFF (IXON/IXOFF) and CRTSCTS stay as the tty had them: the control block starts
+    // from the flow control the device already had. IXANY goes: the control block cannot say it.
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY);
     raw.c_oflag &= ~OPOST;
     raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag |= CREAD | CLOCAL;

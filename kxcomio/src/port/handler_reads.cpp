@@ -2,8 +2,7 @@
 // block, a pipe until something comes, a socket not at all.
 #include "port/handler_reads.h"
 
-#include <algorithm>
-
+#include "buffered/buffered_internal.h"
 #include "ioctl/control_block.h"
 #include "kxcomio/buffered.h"
 #include "port/port_record.h"
@@ -11,7 +10,6 @@
 namespace kxcomio::port {
 namespace {
 
-constexpr uint16_t kNothing = 0xFFFF;
 constexpr int kModeNoWait = 3, kModeWaitSomething = 2;
 
 struct Waiting {
@@ -32,37 +30,42 @@ Waiting waitingOf(const CommPort &port)
     return {t.readMode() == 0 ? 1 : t.readMode(), t.readMilliseconds()};
 }
 
+int32_t firstWait(const Waiting &w)
+{
+    return w.mode == kModeNoWait ? 0 : w.milliseconds;
+}
+
 } // namespace
 
 uint16_t readCharThroughHandler(CommPort &port)
 {
-    const Waiting w = waitingOf(port);
-    const uint16_t value = CommReadBuffChr(&port, w.mode == kModeNoWait ? 0 : w.milliseconds);
-    record(port, 0);
-    port.fNoData = value == kNothing ? 1 : 0;
-    return value == kNothing ? 0 : value;
+    uint8_t byte = 0;
+    const buffered::Taken taken = buffered::readAvailableUnlessFailed(&port, {&byte, 1}, firstWait(waitingOf(port)));
+    if (record(port, taken.error) != 0)
+        return 0;
+    port.fNoData = taken.count == 0 ? 1 : 0;
+    return taken.count != 0 ? byte : 0;
 }
 
 uint16_t readStrThroughHandler(CommPort &port, uint8_t *into, uint16_t size, uint16_t &count)
 {
     count = 0;
-    record(port, 0);
-    if (size != 0) {
-        const Waiting w = waitingOf(port);
-        uint16_t got = 0;
-        if (w.mode == kModeNoWait || w.mode == kModeWaitSomething) {
-            const int32_t first = w.mode == kModeNoWait ? 0 : w.milliseconds;
-            if (CommReadBuffString(&port, first, into, 1, &got) == 0) {
-                const uint16_t more = std::min<uint16_t>(CommQBuffPending(&port), static_cast<uint16_t>(size - 1));
-                uint16_t rest = 0;
-                CommReadBuffString(&port, 0, into + 1, more, &rest);
-                got = static_cast<uint16_t>(got + rest);
-            }
-        } else {
-            CommReadBuffString(&port, w.milliseconds, into, size, &got);
-        }
-        count = got;
+    const Waiting w = waitingOf(port);
+    const bool oneWait = w.mode == kModeNoWait || w.mode == kModeWaitSomething;
+    uint16_t error = 0;
+    // The normal mode waits again after every arrival, until the count is reached or the
+    // line stays quiet for the time-out; the others wait once, for the first byte.
+    while (count < size) {
+        const buffered::Taken taken = buffered::readAvailableUnlessFailed(
+            &port, {into + count, static_cast<size_t>(size - count)}, firstWait(w));
+        count = static_cast<uint16_t>(count + taken.count);
+        error = taken.error;
+        if (taken.count == 0 || oneWait)
+            break;
     }
+    // Bytes delivered stay counted when the line fails after them.
+    if (record(port, error) != 0)
+        return error;
     port.fNoData = count == 0 ? 1 : 0;
     return 0;
 }

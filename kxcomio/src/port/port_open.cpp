@@ -123,16 +123,11 @@ uint16_t closeDeviceOrPipe(CommPort *port)
         restoreSavedStates(port);
     platform::ChannelPtr channel = platform::unregisterChannel(port->hPort);
     const int error = channel ? channel->close() : EBADF;
+    // A failed close(2) has let go of the descriptor all the same, so there is nothing left
+    // to retry with: the record goes too, and the error is reported this once.
     setLibraryError(static_cast<uint16_t>(error));
-    if (error != 0) {
-        if (channel) {
-            uint16_t handle = 0;
-            platform::registerChannel(channel, handle); // the record stays usable
-        }
-        return record(*port, error);
-    }
     releaseRecord(port);
-    return 0;
+    return static_cast<uint16_t>(error);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Reading a byte or a block from any kind of port, with Telnet undoubling.
+#include "buffered/handler_use.h"
 #include "kxcomio/port.h"
 #include "port/channel_io.h"
 #include "port/handler_reads.h"
@@ -52,7 +53,7 @@ KXCOMIO_API uint16_t CommReadChar(CommPort *pPort)
         record(*pPort, 0);
         return 0;
     }
-    if (pPort->pBuffHandler)
+    if (kxcomio::buffered::handlerRuns(pPort))
         return readCharThroughHandler(*pPort);
     const uint16_t value = isSocket(*pPort) ? readOneFromSocket(*pPort) : readOneFromChannel(*pPort);
     if (pPort->usError != 0 || pPort->fNoData != 0 || value != 0xFF || pPort->fTelnet == 0)
@@ -76,7 +77,7 @@ KXCOMIO_API uint16_t CommReadStr(CommPort *pPort, void *pBuffer, uint16_t usSize
         return record(*pPort, 0);
     }
     auto *into = static_cast<uint8_t *>(pBuffer);
-    if (pPort->pBuffHandler)
+    if (kxcomio::buffered::handlerRuns(pPort))
         return readStrThroughHandler(*pPort, into, usSize, *pusCount);
     if (isSocket(*pPort)) {
         const kxcomio::socket::Service *service = kxcomio::socket::currentService();

@@ -176,7 +176,7 @@ KXWINUTL_API void EmuGetCurs(EmulationState* pEmu, uint16_t* pusRow, uint16_t* p
     if (pusRow)
         *pusRow = pEmu->usCurRow;
     if (pusCol)
-        *pusCol = visibleCol(pEmu);
+        *pusCol = pEmu->usCurCol;
 }
 
 KXWINUTL_API void EmuClrHome(EmulationState* pEmu)

@@ -7,7 +7,8 @@
 //   position          row byte, column byte, counted from 1 (0 keeps that coordinate)
 //   repeat            character byte, count byte: the character goes count times to TTY output
 //   pattern           length byte, that many pattern bytes (the first 32 kept), count byte: the
-//                     pattern is fed count times through the parser
+//                     pattern is fed count times through the parser, which is in ground
+//                     afterwards; patterns inside patterns are replayed too, within bounds
 #include "emu/engine.h"
 
 #include <algorithm>
@@ -17,19 +18,28 @@ namespace kxwinutl::emu {
 
 namespace {
 
-// A pattern met while a pattern is being replayed is taken but not replayed again, so that
-// nested patterns cannot multiply the work beyond one level.
-constexpr uint8_t kMaxReplayDepth = 1;
+// Patterns may hold patterns. Nested ones are replayed up to this depth (deeper ones are taken
+// but not replayed), and one command from the line replays at most this many bytes over all
+// depths, so a hostile stream cannot make a few bytes cost unbounded work.
+constexpr uint8_t kMaxReplayDepth = 4;
+constexpr uint32_t kReplayBudget = 64 * 1024;
 
 void replayPattern(EmulationState* st, const uint8_t* pattern, uint16_t length, uint8_t count)
 {
-    if (st->bReplayDepth >= kMaxReplayDepth)
+    if (st->bReplayDepth == 0)
+        st->ulReplayLeft = kReplayBudget;
+    else if (st->bReplayDepth >= kMaxReplayDepth)
         return;
     ++st->bReplayDepth;
-    for (uint8_t n = 0; n < count; ++n)
-        for (uint16_t i = 0; i < length; ++i)
+    for (uint8_t n = 0; n < count && st->ulReplayLeft != 0; ++n) {
+        for (uint16_t i = 0; i < length && st->ulReplayLeft != 0; ++i) {
+            --st->ulReplayLeft;
             st->pfnState(st, pattern[i]);
+        }
+    }
     --st->bReplayDepth;
+    // A sequence the pattern left open ends with the replay.
+    toGround(st);
 }
 
 } // namespace
@@ -63,7 +73,7 @@ void stateAvatarCommand(EmulationState* st, uint8_t b)
     case 4: moveVertical(st, 1, false); break;
     case 5: moveLeft(st, 1); break;
     case 6: moveRight(st, 1, false); break;
-    case 7: eraseCells(st, st->usCurRow, st->usCurCol, uint16_t(lastCol(st) - visibleCol(st) + 1)); break;
+    case 7: eraseCells(st, st->usCurRow, st->usCurCol, uint16_t(lastCol(st) - st->usCurCol + 1)); break;
     case 8: st->pfnState = stateAvatarPositionRow; break;
     case 25: st->pfnState = stateAvatarPatternLength; break;
     default: break;

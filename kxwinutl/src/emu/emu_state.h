@@ -36,8 +36,7 @@ struct EmulationState {
     int16_t sEmulation;
     HVIO hOutput;
     uint16_t usTop, usLeft, usRows, usCols;
-    uint16_t usCurRow, usCurCol;            // output coordinates; usCurCol may be one past the
-                                            // window's last column (pending wrap, VT100)
+    uint16_t usCurRow, usCurCol;            // output coordinates, always inside the window
     uint16_t usRegionTop, usRegionBottom;   // output rows, inclusive
     uint8_t chWork;                         // work cell: chWork, bAttr
     uint8_t bAttr;
@@ -79,6 +78,9 @@ struct EmulationState {
                                             // AVATAR pattern)
     uint16_t usPatternLength;               // AVATAR pattern: bytes announced
     uint8_t bReplayDepth;                   // AVATAR pattern replays running
+    uint32_t ulReplayLeft;                  // AVATAR: bytes the running replays may still feed
+    uint8_t fPendingWrap;                   // VT100: on the last column with the wrap pending:
+                                            // the next printable byte goes to the next row
     uint32_t ulOutputGeneration;            // the memory presentation space of hOutput for
     void* pWriteSpace;                      // writing cells and for moving the cursor, where
     void* pCursorSpace;                     // those slots hold the VIO calls; kept while the

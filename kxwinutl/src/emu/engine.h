@@ -25,8 +25,6 @@ inline bool isAnsiFamily(const EmulationState* st)
 {
     return st->sEmulation == EMU_ANSIBBS || st->sEmulation == EMU_ANSIEXT || st->sEmulation == EMU_AVATAR;
 }
-// The cursor column, held to the window (the pending-wrap position shows as the last column).
-inline uint16_t visibleCol(const EmulationState* st) { return st->usCurCol > lastCol(st) ? lastCol(st) : st->usCurCol; }
 
 // --- parameters
 inline void clearParams(EmulationState* st)
@@ -70,9 +68,10 @@ void beep();
 inline void trackCursor(EmulationState* st)
 {
     if (st->fTrackCursor)
-        outSetCurPos(st, st->usCurRow, visibleCol(st));
+        outSetCurPos(st, st->usCurRow, st->usCurCol);
 }
-void leavePendingWrap(EmulationState* st);
+// Ends the pending wrap (VT100): the cursor stays on the last column.
+inline void leavePendingWrap(EmulationState* st) { st->fPendingWrap = 0; }
 void moveVertical(EmulationState* st, int n, bool scroll);
 bool moveRight(EmulationState* st, int n, bool wrap);
 bool moveLeft(EmulationState* st, int n);

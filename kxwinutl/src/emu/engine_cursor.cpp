@@ -70,16 +70,27 @@ void scrollRegionDown(EmulationState* st, uint16_t top, uint16_t lines)
     outScroll(st, kScrollDn, top, st->usLeft, st->usRegionBottom, lastCol(st), lines, fill.cell);
 }
 
-// Every cursor movement but the wrap itself leaves the pending-wrap position for the last
-// column first, as a VT100 does: the cursor is where a report says it is.
-void leavePendingWrap(EmulationState* st)
+namespace {
+
+// Every cursor movement but the wrap itself ends a pending wrap, as a VT100 does: the cursor
+// is where a report says it is. A line feed, index or reverse index at a margin leaves the
+// cursor where it was (the rows scroll under it, or it stands on the window's edge), and the
+// wrap stays pending: the next byte wraps and scrolls again.
+void wrapToNextRow(EmulationState* st)
 {
-    if (st->usCurCol > lastCol(st))
-        st->usCurCol = lastCol(st);
+    leavePendingWrap(st);
+    if (isVT100(st))
+        autoPrintRow(st, '\n');
+    st->usCurCol = st->usLeft;
+    moveVertical(st, 1, true);
 }
+
+} // namespace
 
 void moveVertical(EmulationState* st, int n, bool scroll)
 {
+    const bool wasPending = st->fPendingWrap != 0;
+    const uint16_t rowBefore = st->usCurRow;
     leavePendingWrap(st);
     // VT100: rows scrolled in take the VT default attribute.
     uint8_t saved = st->bAttr;
@@ -90,6 +101,8 @@ void moveVertical(EmulationState* st, int n, bool scroll)
     else if (n < 0)
         moveUp(st, -n, scroll);
     st->bAttr = saved;
+    if (wasPending && scroll && st->usCurRow == rowBefore)
+        st->fPendingWrap = 1;
     trackCursor(st);
 }
 
@@ -97,29 +110,33 @@ bool moveRight(EmulationState* st, int n, bool wrap)
 {
     uint16_t last = lastCol(st);
     uint16_t before = st->usCurCol;
+    bool wasPending = st->fPendingWrap != 0;
     if (!wrap) {
-        // Plain cursor moves stop on the last column, also from the pending-wrap position.
+        // Plain cursor moves stop on the last column and end a pending wrap.
+        leavePendingWrap(st);
         st->usCurCol = uint16_t(std::min(st->usCurCol + n, int(last)));
         trackCursor(st);
-        return st->usCurCol != before;
+        return st->usCurCol != before || wasPending;
     }
     for (int i = 0; i < n; ++i) {
-        if (st->usCurCol < last) {
+        if (st->fPendingWrap) {
+            if (!st->fAutoWrap) {
+                leavePendingWrap(st);   // wrapping was turned off meanwhile
+                break;
+            }
+            wrapToNextRow(st);
+        } else if (st->usCurCol < last) {
             ++st->usCurCol;
-        } else if (st->usCurCol == last && isVT100(st) && st->fAutoWrap) {
-            ++st->usCurCol;   // pending wrap: the next printable byte wraps first
+        } else if (isVT100(st) && st->fAutoWrap) {
+            st->fPendingWrap = 1;   // the next printable byte wraps first
         } else if (st->fAutoWrap) {
-            if (isVT100(st))
-                autoPrintRow(st, '\n');
-            st->usCurCol = st->usLeft;
-            moveVertical(st, 1, true);
+            wrapToNextRow(st);
         } else {
-            st->usCurCol = std::min(st->usCurCol, last);
             break;
         }
     }
     trackCursor(st);
-    return st->usCurCol != before;
+    return st->usCurCol != before || st->fPendingWrap != wasPending;
 }
 
 bool moveLeft(EmulationState* st, int n)
@@ -150,7 +167,7 @@ bool setCursor(EmulationState* st, int row, int col)
             }
         }
     }
-    int c = visibleCol(st);
+    int c = st->usCurCol;
     if (col != -1) {
         c = st->usLeft + col;
         if (c > lastCol(st)) {
@@ -159,6 +176,7 @@ bool setCursor(EmulationState* st, int row, int col)
             c = lastCol(st);
         }
     }
+    leavePendingWrap(st);
     st->usCurRow = uint16_t(r);
     st->usCurCol = uint16_t(c);
     trackCursor(st);
@@ -171,6 +189,7 @@ void takeCursor(EmulationState* st)
     outGetCurPos(st, &row, &col);
     uint16_t pulledRow = std::clamp(row, st->usRegionTop, st->usRegionBottom);
     uint16_t pulledCol = std::clamp(col, st->usLeft, lastCol(st));
+    leavePendingWrap(st);
     st->usCurRow = pulledRow;
     st->usCurCol = pulledCol;
     if (pulledRow != row || pulledCol != col)
@@ -188,6 +207,7 @@ void clearWindow(EmulationState* st)
 void clearHome(EmulationState* st)
 {
     clearWindow(st);
+    leavePendingWrap(st);
     st->usCurRow = st->usTop;
     st->usCurCol = st->usLeft;
     trackCursor(st);

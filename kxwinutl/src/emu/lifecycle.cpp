@@ -58,7 +58,7 @@ void reset(EmulationState* st)
 {
     printerClose(st);
     resetWholeRegion(st);
-    st->usCurCol = visibleCol(st);   // only VT100 knows the pending-wrap position
+    leavePendingWrap(st);
     st->fbSwitches = st->sEmulation == EMU_IBM3101 ? 3 : 0;
     st->fAutoWrap = 1;
     st->chWork = kBlank;

@@ -76,7 +76,7 @@ void insertDeleteLines(EmulationState* st, uint16_t n, bool insert)
 void insertBlanks(EmulationState* st, uint16_t n)
 {
     // After as many inserts as cells remain, every further one changes nothing.
-    n = std::min<uint16_t>(n, uint16_t(lastCol(st) - visibleCol(st) + 1));
+    n = std::min<uint16_t>(n, uint16_t(lastCol(st) - st->usCurCol + 1));
     for (uint16_t i = 0; i < n; ++i)
         insertBlank(st);
 }
@@ -140,7 +140,7 @@ void eraseInDisplay(EmulationState* st, uint16_t mode)
     uint8_t saved = st->bAttr;
     if (isVT100(st))
         st->bAttr = vtDefaultAttr();
-    uint16_t row = st->usCurRow, col = visibleCol(st);
+    uint16_t row = st->usCurRow, col = st->usCurCol;
     switch (mode) {
     case 0:
         if (row == st->usTop && col == st->usLeft) {
@@ -165,7 +165,7 @@ void eraseInLine(EmulationState* st, uint16_t mode)
     uint8_t saved = st->bAttr;
     if (isVT100(st))
         st->bAttr = vtDefaultAttr();
-    uint16_t row = st->usCurRow, col = visibleCol(st);
+    uint16_t row = st->usCurRow, col = st->usCurCol;
     switch (mode) {
     case 0: eraseCells(st, row, col, uint16_t(lastCol(st) - col + 1)); break;
     case 1: eraseCells(st, row, st->usLeft, uint16_t(col - st->usLeft + 1)); break;
@@ -181,7 +181,7 @@ void positionReport(EmulationState* st, uint8_t introducer)
     sendByte(st, introducer);
     sendNumber(st, unsigned(st->usCurRow - st->usTop + 1));
     sendByte(st, ';');
-    sendNumber(st, unsigned(visibleCol(st) - st->usLeft + 1));
+    sendNumber(st, unsigned(st->usCurCol - st->usLeft + 1));
     sendByte(st, 'R');
 }
 

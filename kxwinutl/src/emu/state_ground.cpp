@@ -76,6 +76,7 @@ void horizontalTab(EmulationState* st)
 
 void carriageReturn(EmulationState* st)
 {
+    leavePendingWrap(st);
     st->usCurCol = st->usLeft;
     trackCursor(st);
     if (st->sEmulation == EMU_IBM3101 && (st->fbSwitches & 0x01))
@@ -89,7 +90,7 @@ void writePrintable(EmulationState* st, uint8_t b)
     if (isVT100(st))
         b = st->fConceal ? kBlank : translateCharset(st, b);
     uint16_t last = lastCol(st);
-    if (st->usCurCol > last)
+    if (st->fPendingWrap)
         moveRight(st, 1, true);   // the pending wrap; a scroll on the way uses the work cell
     st->chWork = b;
     // In insert mode the byte that wrapped is inserted on the new row like any other.
@@ -145,7 +146,7 @@ void insertBlank(EmulationState* st)
 
 void deleteChars(EmulationState* st, uint16_t n)
 {
-    uint16_t col = visibleCol(st);
+    uint16_t col = st->usCurCol;
     uint16_t count = uint16_t(lastCol(st) - col + 1);
     n = std::min(n, count);
     uint16_t cb = uint16_t(count * 2);

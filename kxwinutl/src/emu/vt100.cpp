@@ -30,7 +30,7 @@ bool carriedOutInEscape(uint8_t b)
 void clearTabStops(EmulationState* st, uint16_t mode)
 {
     if (mode == 0)
-        st->pTabStops[visibleCol(st) - st->usLeft] = 0;
+        st->pTabStops[st->usCurCol - st->usLeft] = 0;
     else if (mode == 3)
         std::fill(st->pTabStops, st->pTabStops + st->usCols, uint8_t(0));
 }
@@ -254,10 +254,11 @@ void stateVt100Escape(EmulationState* st, uint8_t b)
     case '>': kbdMode(st, EMU_KBD_KEYPAD, 1); break;
     case 'D': moveVertical(st, 1, true); break;
     case 'E':
+        leavePendingWrap(st);
         st->usCurCol = st->usLeft;
         moveVertical(st, 1, true);
         break;
-    case 'H': st->pTabStops[visibleCol(st) - st->usLeft] = 1; break;
+    case 'H': st->pTabStops[st->usCurCol - st->usLeft] = 1; break;
     case 'M': moveVertical(st, -1, true); break;
     case 'Z': sendBytes(st, kIdentify); break;
     case 'c': reset(st); break;

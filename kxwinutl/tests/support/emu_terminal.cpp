@@ -80,7 +80,7 @@ std::string Terminal::row(uint16_t r) const
 
 std::pair<uint16_t, uint16_t> Terminal::cursor() const
 {
-    return {uint16_t(emu->usCurRow - top), uint16_t(emu->usCurCol - left)};
+    return {uint16_t(emu->usCurRow - top), uint16_t(emu->usCurCol - left + emu->fPendingWrap)};
 }
 
 std::string Terminal::screen() const
