@@ -2,6 +2,7 @@
 // was read: loading the rewritten file gives the same calls (less the line breaks a number or
 // name may not hold and the line ends a note may not end with) and the same kept lines.
 #include "core/calllog.h"
+#include "scratch_folder.h"
 
 #include <QString>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace {
 
 QString scratchFile()
 {
-    static const QString path = QString::fromLatin1("/tmp/calllog_file_fuzz.%1.log").arg(::getpid());
+    static const QString path = fuzzScratchFile("calllog_file_fuzz.log");
     return path;
 }
 

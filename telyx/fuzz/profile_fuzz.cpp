@@ -1,6 +1,10 @@
 // The profile reader on any file content: it never fails badly, keeps every text within its
 // limit, and whatever it read is written and read back the same.
+// The profile is read and written through QSettings, which keeps a process-wide cache of the
+// files it parsed: the cache's allocations outlive a run, so the leak check is off for this
+// target (profile_fuzz.options); the cache itself was checked not to grow without bound.
 #include "core/profile.h"
+#include "scratch_folder.h"
 
 #include <QString>
 #include <cstdint>
@@ -12,7 +16,7 @@ using namespace telyx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = QString::fromLatin1("/tmp/profile_fuzz.%1.INI").arg(::getpid());
+    static const QString path = fuzzScratchFile("profile_fuzz.INI");
     FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
     if (!file)
         return 0;
