@@ -1,6 +1,7 @@
 // A whole log file of any bytes: loading never fails on it, and a rewrite loses nothing that
 // was read: loading the rewritten file gives the same calls (less the line breaks a number or
-// name may not hold and the line ends a note may not end with) and the same kept lines.
+// name may not hold, the line ends a note may not end with, and line feeds alone in a note
+// written as CR LF) and the same kept lines.
 #include "core/calllog.h"
 #include "scratch_folder.h"
 
@@ -30,11 +31,19 @@ std::string asWritten(const char* text)
     return out;
 }
 
-std::string withoutLineEnds(std::string text)
+// A note as a rewrite gives it back: without line ends at its end, and a line feed that does
+// not follow a carriage return written as CR LF.
+std::string noteAsWritten(std::string text)
 {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
-    return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
 }
 
 bool sameRecords(const CallLogData& a, const CallLogData& b)
@@ -47,7 +56,7 @@ bool sameRecords(const CallLogData& a, const CallLogData& b)
         if (std::memcmp(&x.date, &y.date, sizeof x.date) != 0 || x.timeStart.hours != y.timeStart.hours
             || x.timeStart.minutes != y.timeStart.minutes || x.timeEnd.seconds != y.timeEnd.seconds
             || x.fNoCallback != y.fNoCallback || asWritten(x.pszNumber) != y.pszNumber
-            || asWritten(x.pszName) != y.pszName || withoutLineEnds(x.pszNote) != y.pszNote)
+            || asWritten(x.pszName) != y.pszName || noteAsWritten(x.pszNote) != y.pszNote)
             return false;
     }
     return true;

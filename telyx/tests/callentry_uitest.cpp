@@ -267,7 +267,8 @@ TEST_F(CallEntryWindow, DoneAfterStopKeepsTheEndSetByStop)
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_TRUE(dialog.activeCall().fCallback);
     EXPECT_EQ(inboundLog(), QByteArray("20240506\x04" "100000\x04" "100040\x04" "*\x04" "555-7777\x04" "Ann\x04"
-                                       "Wants a quote\\nfor C:\\\\temp\r\n"));
+                                       "Wants a quote\\r\\nfor C:\\\\temp\r\n"))
+        << "the note's line feed is written as CR LF";
 }
 
 TEST_F(CallEntryWindow, StopThenEditAcrossTheYearEnd)

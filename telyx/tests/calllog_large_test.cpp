@@ -51,6 +51,10 @@ std::vector<Call> makeCalls(size_t count)
             c.note[k] = "\r\n\\\"\x04"[random() % 5];
         if (!c.note.empty())
             c.note.back() = '.'; // a note's own line ends at its end are not kept
+        // A line feed alone is written as CR LF: the notes hold line feeds only after a CR.
+        for (size_t k = 0; k < c.note.size(); ++k)
+            if (c.note[k] == '\n' && (k == 0 || c.note[k - 1] != '\r'))
+                c.note.insert(k++, 1, '\r');
         calls.push_back(std::move(c));
     }
     calls[count / 2].note = std::string(3 << 20, 'n') + "\r\nend";

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +65,7 @@ TEST_F(CallLogTest, AppendedLinesMatchTheHandWrittenFixtureByteForByte)
         // Past midnight: dated on the start day, the end time is simply earlier.
         {MakeDateTime(2024, 12, 31, 23, 59, 50), MakeDateTime(2025, 1, 1, 0, 0, 20), false, "", "", "\r\n\r\n"},
         {MakeDateTime(12, 1, 1, 0, 0, 0), MakeDateTime(12, 1, 1, 0, 0, 1), true, "+44 20 7946 0000",
-         "Zoë Ångström", "ünïcödé\nnote"},
+         "Zoë Ångström", "ünïcödé\nnote"}, // a line feed alone is written as CR LF
     };
     const QString log = path("appended.log");
     for (const Appended& call : calls)
@@ -78,6 +80,48 @@ TEST_F(CallLogTest, AppendFailsWithoutWritingWhenTheLogCannotBeOpened)
     const DATETIME now = MakeDateTime(2001, 1, 1, 1, 1, 1);
     EXPECT_FALSE(AppendCallLine(log, now, now, false, "1", "a", "b"));
     EXPECT_FALSE(QFile::exists(log));
+}
+
+// Runs body in a child process whose files may not grow past limit bytes (a full disk, for
+// real) and returns its exit status.
+template <typename Body>
+int exitStatusWithFileSizeLimit(rlim_t limit, Body body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit fileSize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(CallLogTest, FailedAppendCutsThePartialLineSoTheNextCallLoadsCleanly)
+{
+    const QString log = path("in.log");
+    const DATETIME start = MakeDateTime(2026, 12, 16, 9, 0, 0);
+    const DATETIME end = MakeDateTime(2026, 12, 16, 9, 5, 0);
+    ASSERT_TRUE(AppendCallLine(log, start, end, false, "555-0001", "First", "kept"));
+    const std::string before = readBytes(log);
+
+    // Room for the date and a little more of the next line, not for all of it.
+    const int status = exitStatusWithFileSizeLimit(before.size() + 28, [&] {
+        return AppendCallLine(log, start, end, true, "555-0002", "Lost", "a note longer than the room left") ? 1 : 0;
+    });
+    ASSERT_EQ(status, 0) << "the append should have failed";
+    EXPECT_EQ(readBytes(log), before) << "a partial line stayed in the log";
+
+    ASSERT_TRUE(AppendCallLine(log, end, end, true, "555-0003", "Second", ""));
+    CallLogData data;
+    ASSERT_EQ(LoadCallLog(kInboundLog, log, data), 2u);
+    EXPECT_TRUE(data.keptLines[kInboundLog].empty());
+    EXPECT_STREQ(data.records[0].pszNumber, "555-0001");
+    EXPECT_STREQ(data.records[1].pszNumber, "555-0003");
+    EXPECT_STREQ(data.records[1].pszName, "Second");
+    EXPECT_EQ(data.records[1].iLine, 1u);
 }
 
 TEST_F(CallLogTest, OldFormatLogLoadsUnchangedAndRewritesByteIdentically)
@@ -236,6 +280,100 @@ TEST_F(CallLogTest, FailedRewriteLeavesTheLogAsItWas)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the rewrite should have failed";
     EXPECT_EQ(readBytes(inbound), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.log"}) << "temporary file left behind";
+}
+
+// Runs body in a child process for which the folder takes no new files while the files in it
+// stay writable, and returns its exit status. The folder's write permission is taken away; a
+// root user is not held back by it, so as root the tree is handed to the unprivileged user
+// "nobody" and the child becomes that user first.
+template <typename Body>
+int exitStatusWithoutNewFilesIn(const QString& top, const QString& folder, Body body)
+{
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        bool given = ::chown(QFile::encodeName(top).constData(), kNobody, kNobody) == 0;
+        while (it.hasNext())
+            given = ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0 && given;
+        if (!given)
+            return 98;
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The log's folder takes no temporary file but the log may be written: before, the rewrite
+// failed and every change was lost. Now the log is copied to the backup folder and rewritten
+// in place; without a backup folder the rewrite still fails and changes nothing.
+TEST_F(CallLogTest, RewriteInPlaceAfterABackupWhenTheFolderTakesNoNewFile)
+{
+    const QString logs = path("logs");
+    const QString backups = path("config/telyx");
+    QDir().mkpath(logs);
+    const QString inbound = logs + "/in.log";
+    QFile::copy(fixture("mixed.log"), inbound);
+    QFile(inbound).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string before = readBytes(inbound);
+    CallLogData data;
+    ASSERT_EQ(LoadCallLog(kInboundLog, inbound, data), 3u);
+    data.records[0].fDeleted = 1;
+
+    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs, [&] { return RewriteCallLog(kInboundLog, inbound, data) ? 1 : 0; }),
+              0) << "without a backup folder the rewrite cannot happen";
+    EXPECT_EQ(readBytes(inbound), before);
+    EXPECT_FALSE(QFile::exists(backups));
+
+    std::vector<const CallRecord*> order;
+    for (const CallRecord& record : data.records)
+        order.push_back(&record);
+    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs, [&] {
+                  return RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog], backups) ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(readBytes(backups + "/in.log.bak"), before);
+    CallLogData reread;
+    EXPECT_EQ(LoadCallLog(kInboundLog, inbound, reread), 2u);
+    EXPECT_EQ(reread.keptLines[kInboundLog], data.keptLines[kInboundLog]);
+    EXPECT_EQ(QDir(logs).entryList(QDir::Files), QStringList{"in.log"});
+}
+
+// In place, a write that fails half way (here the file-size limit) puts the old log back.
+TEST_F(CallLogTest, FailedRewriteInPlacePutsTheOldLogBack)
+{
+    const QString logs = path("logs");
+    const QString backups = path("backups");
+    QDir().mkpath(logs);
+    const QString inbound = logs + "/in.log";
+    QFile::copy(fixture("mixed.log"), inbound);
+    QFile(inbound).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string before = readBytes(inbound);
+    CallLogData data;
+    ASSERT_EQ(LoadCallLog(kInboundLog, inbound, data), 3u);
+    SetCallRecordTexts(data.records[1], "1", "longer", std::string(before.size(), 'n'));
+
+    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs, [&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  rlimit limit{before.size() + 10, before.size() + 10};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  std::vector<const CallRecord*> order;
+                  for (const CallRecord& record : data.records)
+                      order.push_back(&record);
+                  return RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog], backups) ? 1 : 0;
+              }),
+              0) << "the rewrite should have failed";
+    EXPECT_EQ(readBytes(inbound), before);
+    EXPECT_EQ(readBytes(backups + "/in.log.bak"), before);
+    EXPECT_EQ(QDir(logs).entryList(QDir::Files), QStringList{"in.log"});
 }
 
 TEST_F(CallLogTest, RewriteThroughASymbolicLinkKeepsTheLink)

@@ -1,6 +1,7 @@
 #include "core/calllog.h"
 #include "core/clock.h"
 #include "core/export.h"
+#include "core/file_size_signal.h"
 #include "core/report_calls.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace telyx;
 
@@ -94,6 +98,54 @@ TEST_F(ExportTest, UnwritableFolderIsReportedAndEqualCallsKeepContainerOrder)
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1], order[0]);
     EXPECT_EQ(calls[2], order[1]);
+}
+
+// A file-size limit smaller than the export, as the program runs (the file-size signal
+// ignored at start): the write fails and is told apart from a failed open, the old file stays
+// and no temporary file is left. Run in a child process, which the signal would end.
+TEST_F(ExportTest, WriteFailureUnderAFileSizeLimitIsReportedAndLeavesNoTemporaryFile)
+{
+    const QString path = dir.filePath("calls.csv");
+    writeAll(path, "old export\r\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IgnoreFileSizeSignal();
+        rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(WriteExportFile(path, order)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the export ended the process (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ExportResult::CannotWrite));
+    EXPECT_EQ(readAll(path), "old export\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList({"calls.csv*"}, QDir::Files), QStringList{"calls.csv"});
+}
+
+TEST(ExportLine, NotesInTheLogsEscapedFormWithQuotesDoubled)
+{
+    struct Case {
+        const char* note;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"two\nlines", "\"two\\r\\nlines\""},
+        {"\"quoted\"\r\n\"", "\"\"\"quoted\"\"\\r\\n\"\"\""},
+        {"say \"hi\"\nbye \\ \"", "\"say \"\"hi\"\"\\r\\nbye \\\\ \"\"\""},
+        {"\"\"\"\"\"\"\"\"\"\"", "\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\""},
+        {"\n\n\n\n\n\n\n\n", "\"\""},
+        {"\n\n\n\n\n\n\n\n.", "\"\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n.\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        CallRecord call{};
+        call.date = CDATE{2, 1, 1997};
+        SetCallRecordCallback(call, false);
+        SetCallRecordTexts(call, "1", "n", c.note);
+        EXPECT_EQ(ExportLine(call), std::string("19970102,000000,000000,-,i,\"1\",\"n\",") + c.field + "\r\n");
+        ReleaseCallRecordTexts(call);
+    }
 }
 
 } // namespace

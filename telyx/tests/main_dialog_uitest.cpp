@@ -1,6 +1,7 @@
 // The main window: its five buttons where template 1000 puts them, the start and exit orders,
 // the saved window position, the system-menu item and the product information box.
 #include "core/profile.h"
+#include "ui/callentry_alerts.h"
 #include "ui/main_dialog.h"
 #include "ui/product_info_dialog.h"
 #include "ui/window_position.h"
@@ -168,6 +169,44 @@ TEST_F(MainDialogTest, StartAndExitRunInTheDescribedOrder)
     ASSERT_TRUE(LoadProfile(profilePath(), onDisk));
     EXPECT_NE(onDisk.WinPos.cx, 0);
     EXPECT_EQ(onDisk.Macros.toStdString(), "from-profile.Mac");
+}
+
+// A profile that cannot be read is moved aside with a message naming both files, and the
+// exit saves a good profile in its place.
+TEST_F(MainDialogTest, DamagedProfileIsMovedAsideWithAMessageAndReplacedAtExit)
+{
+    struct Recording final : CallAlerts {
+        void message(QWidget*, const QString& title, const QString& text, AlertIcon icon) override
+        {
+            messages.push_back({title, text, icon});
+        }
+        void warningAlarm() override {}
+        struct Message {
+            QString title;
+            QString text;
+            AlertIcon icon;
+        };
+        std::vector<Message> messages;
+    } alerts;
+    setCallAlerts(&alerts);
+    {
+        QFile damaged(profilePath());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[Tamrix.Telyx\r\nDevice=/dev/ttyS1\r\n");
+    }
+    MainDialog dialog(context());
+    EXPECT_EQ(runAndExit(dialog), 1);
+    setCallAlerts(nullptr);
+
+    ASSERT_EQ(alerts.messages.size(), 1u);
+    EXPECT_EQ(alerts.messages[0].title.toStdString(), "KRDX");
+    EXPECT_TRUE(alerts.messages[0].text.contains(profilePath() + QStringLiteral(".bad")))
+        << alerts.messages[0].text.toStdString();
+    EXPECT_EQ(alerts.messages[0].icon, AlertIcon::Exclamation);
+    EXPECT_TRUE(QFile::exists(profilePath() + QStringLiteral(".bad")));
+    Settings onDisk;
+    ASSERT_TRUE(LoadProfile(profilePath(), onDisk));
+    EXPECT_NE(onDisk.WinPos.cx, 0) << "the exit saved the profile";
 }
 
 TEST_F(MainDialogTest, EscAndTheCloseBoxExitLikeTheExitButton)

@@ -140,6 +140,46 @@ TEST_F(ProfileTest, SavingKeepsOtherGroupsAndKeysOfTheFile)
     EXPECT_EQ(raw.value("Tamrix.Telyx/Unknown").toString().toStdString(), "kept");
 }
 
+// Content that is no profile: before, it was loaded as defaults and every later save failed,
+// so no setting could ever be kept. It is moved aside and the next save writes a good file.
+TEST_F(ProfileTest, DamagedProfileIsMovedAsideAndAGoodOneSaved)
+{
+    std::string randomBytes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        randomBytes += static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"random bytes", randomBytes},
+        {"one malformed section line",
+         "[Tamrix.Telyx]\r\nDevice=/dev/ttyS1\r\n[Other.Program\r\nColour=blue\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(DamagedProfilePath(path()));
+        writeBytes(path(), c.content);
+        Settings loaded = changedSettings();
+        QString damaged = QStringLiteral("stale");
+        EXPECT_FALSE(LoadProfile(path(), loaded, &damaged));
+        EXPECT_EQ(loaded, Settings{});
+        EXPECT_EQ(damaged, DamagedProfilePath(path()));
+        EXPECT_EQ(damaged, path() + QStringLiteral(".bad"));
+        EXPECT_EQ(readBytes(damaged), c.content) << "the damaged file is kept as it was";
+        EXPECT_FALSE(QFile::exists(path()));
+
+        ASSERT_TRUE(SaveProfile(path(), changedSettings()));
+        Settings again;
+        QString none = QStringLiteral("stale");
+        ASSERT_TRUE(LoadProfile(path(), again, &none));
+        EXPECT_EQ(again, changedSettings());
+        EXPECT_TRUE(none.isEmpty());
+    }
+}
+
 TEST_F(ProfileTest, FailedSaveLeavesTheOldProfileWhole)
 {
     ASSERT_TRUE(SaveProfile(path(), changedSettings()));

@@ -14,6 +14,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include "core/file_size_signal.h"
+
+#include <sys/resource.h>
+
 using namespace telyx;
 using namespace telyx::ui;
 using namespace report_test;
@@ -180,6 +184,41 @@ TEST_F(ReportWindow, DeletingAllViewedIncomingRewritesOnlyTheInboundLog)
     EXPECT_EQ(report.result(), TemplateDialog::kAccepted);
     EXPECT_TRUE(linesOf(logs->inLog).empty());
     EXPECT_TRUE(outUnchanged()) << "the outbound log is neither rewritten nor touched";
+}
+
+// OK when a log cannot be written (here its folder is gone): before, the edits were dropped
+// without a word and the window closed. Now a message names the log, the window stays open
+// with the edits, and a later OK that works saves them.
+TEST_F(ReportWindow, OkThatCannotWriteSaysSoAndKeepsTheReportOpenWithItsEdits)
+{
+    ReportDialog report(nullptr);
+    report.show();
+    select(report, "Anna");
+    report.issueCommand(ReportDialog::kIdDeleteThis);
+    select(report, "Otto");
+    report.issueCommand(ReportDialog::kIdDeleteThis);
+    ASSERT_EQ(report.modifiedMask(), 3u);
+    const QString unwritable = logs->path("gone/in.log");
+    settings().InLog = unwritable;
+
+    report.issueCommand(TemplateDialog::kIdOk);
+    ASSERT_EQ(alerts.messages.size(), 1u);
+    EXPECT_EQ(alerts.messages[0].title, "Log File Report");
+    EXPECT_NE(alerts.messages[0].text.find(unwritable.toStdString()), std::string::npos) << alerts.messages[0].text;
+    EXPECT_EQ(alerts.messages[0].icon, AlertIcon::Hand);
+    EXPECT_TRUE(report.isVisible()) << "the report closed";
+    EXPECT_EQ(namesInView(report), (Names{"Olaf", "Banana Co", "Joanna", "Maaab", "Oskar", "Dana"}));
+    EXPECT_EQ(report.modifiedMask(), 1u) << "the outbound log was written; the inbound log still waits";
+    EXPECT_TRUE(inUnchanged());
+    EXPECT_EQ(linesOf(logs->outLog).size(), 2u);
+
+    settings().InLog = logs->inLog;
+    report.issueCommand(TemplateDialog::kIdOk);
+    EXPECT_EQ(alerts.messages.size(), 1u);
+    EXPECT_FALSE(report.isVisible());
+    EXPECT_EQ(report.result(), TemplateDialog::kAccepted);
+    ReportDialog again(nullptr);
+    EXPECT_EQ(namesInView(again), (Names{"Olaf", "Banana Co", "Joanna", "Maaab", "Oskar", "Dana"}));
 }
 
 TEST_F(ReportWindow, ClosingAfterDeletionsLeavesBothLogsAlone)
@@ -488,6 +527,29 @@ TEST_F(ReportExport, UnopenableFileAndCancelledDialog)
     report.issueCommand(ReportDialog::kIdExport);
     EXPECT_TRUE(alerts.messages.empty());
     EXPECT_EQ(LastExportFile().toStdString(), logs->path("no-such-folder/calls.csv").toStdString());
+}
+
+// The export's file can be made but not written: a file-size limit below the export's size,
+// with the file-size signal ignored as the program does at start. The limit is lowered for
+// this process only while the export runs.
+TEST_F(ReportExport, WriteFailureIsToldApartFromAFailedOpen)
+{
+    answer = logs->path("calls.csv");
+    ASSERT_TRUE(writeAll(answer, "keep me\r\n"));
+    ReportDialog report(nullptr);
+    IgnoreFileSizeSignal();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    report.issueCommand(ReportDialog::kIdExport);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(alerts.messages.size(), 1u);
+    EXPECT_EQ(alerts.messages[0].title, "Extract to file...");
+    EXPECT_EQ(alerts.messages[0].text, "Cannot write output file! The disk may be full.");
+    EXPECT_EQ(alerts.messages[0].icon, AlertIcon::Hand);
+    EXPECT_EQ(readAll(answer), QByteArray("keep me\r\n"));
 }
 
 } // namespace

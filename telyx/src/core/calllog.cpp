@@ -6,11 +6,14 @@
 #include "core/calllog_sortkey.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace telyx {
 
@@ -41,6 +44,24 @@ void releaseAll(const std::vector<CallRecord>& records)
 {
     for (const CallRecord& record : records)
         releaseTexts(record);
+}
+
+// Appends the line under the log's lock. Appenders take the lock in turn, so the length read
+// here stays the end of the last whole line until this line is written or cut off again.
+bool appendWholeLine(int fd, std::string_view line)
+{
+    const FileLock lock(fd);
+    struct stat before{};
+    if (!lock.held() || ::fstat(fd, &before) != 0)
+        return false;
+    // One write call: with O_APPEND the whole line lands at the end as one piece.
+    if (WriteAllBytes(fd, line))
+        return true;
+    // A full disk or a size limit stopped the line part way: a partial line would glue the
+    // next call onto it, so the log goes back to its last whole line.
+    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+    }
+    return false;
 }
 
 } // namespace
@@ -119,8 +140,7 @@ bool AppendCallLine(const QString& logFile, const DATETIME& start, const DATETIM
     FileDescriptor file(::open(EncodedLogPath(logFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (file.get() < 0)
         return false;
-    // One write call: with O_APPEND the whole line lands at the end as one piece.
-    const bool written = WriteAllBytes(file.get(), line);
+    const bool written = appendWholeLine(file.get(), line);
     return ::close(file.release()) == 0 && written;
 }
 

@@ -2,9 +2,10 @@
 // the report, and writing one log back from the report's records.
 //
 // No log is kept open between operations. Every write keeps the files whole:
-// - AppendCallLine adds its line with a single write to a file opened for appending, so two
-//   running programs never mix their lines.
+// - AppendCallLine adds its line with a single write to a file opened for appending, under
+//   the file's lock, so two running programs never mix their lines; a failed write is cut off.
 // - RewriteCallLog replaces the log atomically (atomic_file.h): a failure half way loses nothing.
+//   Where the log's folder takes no new file, it may rewrite the log in place after a backup.
 // - Lines that are not calls (too short, separators missing; see calllog_line.h) are not
 //   shown but kept: a rewrite writes them back unchanged after the calls of their log. Empty
 //   lines are counted (iLine) but not kept.
@@ -92,7 +93,8 @@ public:
 
 // Appends one line for the call: date and start time from start, end time from end, the
 // call-back mark, number, name and the escaped note. False, with nothing written, when the
-// log cannot be opened; false also when the write fails.
+// log cannot be opened; false also when the write fails, with the log cut back to the length
+// it had before (no partial line stays). Appenders hold the log's lock while they write.
 bool AppendCallLine(const QString& logFile, const DATETIME& start, const DATETIME& end, bool callback,
                     const QString& number, const QString& name, const QString& note);
 
@@ -104,8 +106,12 @@ size_t LoadCallLog(uint32_t iLog, const QString& logFile, CallLogData& data);
 
 // Replaces the log with the records whose iLog is iLog and that are not deleted, in the order
 // given, followed by keptLines. False, with the log unchanged, on any failure.
+//
+// backupFolder (created when needed): when the log's folder refuses the temporary file but
+// the log itself may be written, the log is rewritten in place after a copy of it is kept in
+// this folder (atomic_file.h). Empty: no such fallback.
 bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallRecord* const> records,
-                    std::span<const std::string> keptLines);
+                    std::span<const std::string> keptLines, const QString& backupFolder = {});
 bool RewriteCallLog(uint32_t iLog, const QString& logFile, const CallLogData& data);
 
 // Rewrites the logs whose bit is set in modifiedMask (bit 0 the inbound log, bit 1 the

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace telyx {
@@ -41,6 +42,31 @@ public:
 
 private:
     int fd_;
+};
+
+// An exclusive advisory lock on an open file, held until it goes out of scope (or the file
+// is closed). Every writer of a log that appends takes it.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd)
+    {
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        held_ = rc == 0;
+    }
+    ~FileLock()
+    {
+        if (held_)
+            ::flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
 };
 
 // Writes all bytes, going on after interrupted or partial writes.

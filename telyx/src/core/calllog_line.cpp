@@ -1,6 +1,7 @@
 #include "core/calllog_line.h"
 
 #include "core/note_escape.h"
+#include "core/plain_words.h"
 #include "core/put_number.h"
 
 #include <bit>
@@ -11,43 +12,12 @@ namespace telyx {
 
 namespace {
 
-// Eight bytes of text at a time: whether any of them is one of three given bytes.
-class ByteFinder {
-public:
-    constexpr ByteFinder(char a, char b, char c) : a_(repeated(a)), b_(repeated(b)), c_(repeated(c)) {}
-
-    bool anyIn(uint64_t word) const { return (zeroBytes(word ^ a_) | zeroBytes(word ^ b_) | zeroBytes(word ^ c_)) != 0; }
-
-private:
-    static constexpr uint64_t repeated(char c) { return 0x0101010101010101ull * static_cast<unsigned char>(c); }
-    // Nonzero exactly when some byte of w is zero.
-    static uint64_t zeroBytes(uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
-
-    uint64_t a_, b_, c_;
-};
-
-// Copies the text to out a word at a time up to the first word holding one of the bytes
-// find looks for; returns how many bytes were copied.
-size_t copyPlainWords(char* out, std::string_view text, const ByteFinder& find)
-{
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (find.anyIn(word))
-            break;
-        std::memcpy(out + i, &word, 8);
-    }
-    return i;
-}
-
 constexpr ByteFinder kLineBreaking(kFieldSeparator, '\r', '\n');
-constexpr ByteFinder kEscaped('\\', '\r', '\n');
 
 // The number or name with the characters that would split the line made blanks.
 char* writeFieldText(char* out, std::string_view text)
 {
-    size_t i = copyPlainWords(out, text, kLineBreaking);
+    size_t i = CopyPlainWords(out, text, kLineBreaking);
     out += i;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -94,24 +64,6 @@ char* putTime(char* out, const CTIME& time)
 }
 
 } // namespace
-
-char* WriteEscapedNote(char* out, std::string_view note)
-{
-    // Most notes hold no line break or backslash, or only a few: copy the plain start a word
-    // at a time, the rest byte by byte.
-    note = TrimLineEnds(note);
-    const size_t plain = copyPlainWords(out, note, kEscaped);
-    out += plain;
-    for (const char c : note.substr(plain)) {
-        if (c == '\\' || c == '\r' || c == '\n') {
-            *out++ = '\\';
-            *out++ = c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');
-        } else {
-            *out++ = c;
-        }
-    }
-    return out;
-}
 
 char* WriteCallLine(char* out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
                     std::string_view number, std::string_view name, std::string_view note)

@@ -11,6 +11,8 @@
 // Lines end with CR LF when written; readers accept LF alone as well.
 #pragma once
 
+#include "core/note_escape.h"
+
 #include <kxwinutl/types.h>
 
 #include <optional>
@@ -36,14 +38,11 @@ inline size_t CallLineMaxLength(std::string_view number, std::string_view name, 
     // The date and time fields take more places only for values the writer never gets from a
     // clock (a year past 9999, an hour past 99): room for five digits each is ample.
     constexpr size_t kFixedMax = 48;
-    return kFixedMax + number.size() + 1 + name.size() + 1 + 2 * note.size() + 2;
+    return kFixedMax + number.size() + 1 + name.size() + 1 + EscapedNoteMaxLength(note.size()) + 2;
 }
 // Writes the same line to out, which has room for CallLineMaxLength bytes; returns its end.
 char* WriteCallLine(char* out, const CDATE& date, const CTIME& start, const CTIME& end, bool callback,
                     std::string_view number, std::string_view name, std::string_view note);
-// Writes the note in its escaped form (note_escape.h) to out, which has room for twice the
-// note's length; returns the end.
-char* WriteEscapedNote(char* out, std::string_view note);
 
 struct ParsedCallLine {
     CDATE date{};

@@ -93,12 +93,19 @@ private:
     const CallRecord* batch_[kBatch];
 };
 
+AtomicReplacement replacementFor(const QString& logFile, const QString& backupFolder)
+{
+    if (backupFolder.isEmpty())
+        return AtomicReplacement(EncodedLogPath(logFile));
+    return AtomicReplacement(EncodedLogPath(logFile), EncodedLogPath(backupFolder));
+}
+
 } // namespace
 
 bool RewriteCallLog(uint32_t iLog, const QString& logFile, std::span<const CallRecord* const> records,
-                    std::span<const std::string> keptLines)
+                    std::span<const std::string> keptLines, const QString& backupFolder)
 {
-    AtomicReplacement replacement(EncodedLogPath(logFile));
+    AtomicReplacement replacement = replacementFor(logFile, backupFolder);
     if (!replacement.isOpen())
         return false;
     PieceWriter out(replacement);

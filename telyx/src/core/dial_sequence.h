@@ -77,9 +77,11 @@ struct DialResult {
 
 // What the sequence needs from the one who runs it.
 struct DialHooks {
-    // Step 7: returns once the user has confirmed that dialling is complete.
+    // Called after the dial command is sent; returns once the user has confirmed that the
+    // call is through (picked up on the handset), and only then is the modem hung up.
     std::function<void(const QString& number)> waitForUser;
-    // Step 5's pause; a real sleep when not set.
+    // The pause after the initialisation string, which gives the modem time to settle before
+    // the dial command; a real sleep when not set.
     std::function<void(std::chrono::milliseconds)> pause;
 };
 

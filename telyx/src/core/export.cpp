@@ -5,6 +5,7 @@
 #include "core/put_number.h"
 
 #include <QFile>
+#include <algorithm>
 #include <memory>
 
 namespace telyx {
@@ -28,29 +29,31 @@ char* putQuoted(char* out, std::string_view text)
     return out;
 }
 
-// The note in the escaped form of the log between double quotes: escaping first, then quote
-// doubling, done in one pass (escaping never makes a quote, doubling never a backslash).
+// The note in the escaped form of the log between double quotes: the escaped note is written
+// first, then its double quotes are doubled from the back (escaping never makes a quote).
 char* putQuotedNote(char* out, std::string_view note)
 {
     *out++ = '"';
-    for (const char c : TrimLineEnds(note)) {
-        if (c == '\\' || c == '\r' || c == '\n') {
-            *out++ = '\\';
-            *out++ = c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');
-        } else {
-            *out++ = c;
-            if (c == '"')
-                *out++ = '"';
-        }
+    char* const escaped = out;
+    char* end = WriteEscapedNote(escaped, note);
+    const size_t quotes = static_cast<size_t>(std::count(escaped, end, '"'));
+    char* to = end + quotes;
+    for (char* from = end; from != to;) { // until no quote is left before from
+        const char c = *--from;
+        *--to = c;
+        if (c == '"')
+            *--to = c;
     }
-    *out++ = '"';
-    return out;
+    end += quotes;
+    *end++ = '"';
+    return end;
 }
 
 size_t maxLineLength(std::string_view number, std::string_view name, std::string_view note)
 {
     constexpr size_t kFixedMax = 64; // date, times, marks and commas, with room for odd values
-    return kFixedMax + 2 * (number.size() + name.size() + note.size()) + 8;
+    // A quote in the note takes two bytes, a lone line feed four (note_escape.h).
+    return kFixedMax + 2 * (number.size() + name.size()) + EscapedNoteMaxLength(note.size()) + 8;
 }
 
 char* writeExportLine(char* out, const CallRecord& call, std::string_view number, std::string_view name,
@@ -138,7 +141,7 @@ ExportResult WriteExportFile(const QString& path, std::span<const CallRecord* co
         used = static_cast<size_t>(writeExportLine(piece.get() + used, call, number, name, note) - piece.get());
     }
     if (!written || !out.write(std::string_view(piece.get(), used)) || !out.commit())
-        return ExportResult::CannotOpen;
+        return ExportResult::CannotWrite;
     return ExportResult::Written;
 }
 

@@ -17,7 +17,10 @@ namespace telyx {
 std::string ExportLine(const CallRecord& call);
 void AppendExportLine(std::string& out, const CallRecord& call);
 
-enum class ExportResult { Written, NoRecords, CannotOpen };
+// CannotOpen: no file could be made beside the named one (missing or read-only folder).
+// CannotWrite: the file was made but writing, flushing or renaming it failed (a full disk, the
+// file-size limit); the old file is left as it was and the temporary file removed.
+enum class ExportResult { Written, NoRecords, CannotOpen, CannotWrite };
 
 // Writes the calls, in the order given. With no calls nothing is touched (NoRecords).
 ExportResult WriteExportFile(const QString& path, std::span<const CallRecord* const> calls);

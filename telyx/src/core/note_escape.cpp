@@ -1,5 +1,7 @@
 #include "core/note_escape.h"
 
+#include "core/plain_words.h"
+
 #include <cstring>
 
 namespace telyx {
@@ -11,23 +13,42 @@ std::string_view TrimLineEnds(std::string_view text)
     return text;
 }
 
+char* WriteEscapedNote(char* out, std::string_view note)
+{
+    // Most notes hold no line break or backslash, or only a few: copy the plain start a word
+    // at a time, the rest byte by byte.
+    constexpr ByteFinder kEscaped('\\', '\r', '\n');
+    note = TrimLineEnds(note);
+    const size_t plain = CopyPlainWords(out, note, kEscaped);
+    out += plain;
+    char previous = plain ? note[plain - 1] : '\0';
+    for (const char c : note.substr(plain)) {
+        if (c == '\n' && previous != '\r') {
+            *out++ = '\\';
+            *out++ = 'r';
+        }
+        if (c == '\\' || c == '\r' || c == '\n') {
+            *out++ = '\\';
+            *out++ = c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');
+        } else {
+            *out++ = c;
+        }
+        previous = c;
+    }
+    return out;
+}
+
 void AppendEscapedNote(std::string& out, std::string_view note)
 {
-    const std::string_view text = TrimLineEnds(note);
-    size_t plain = 0; // start of the run of characters copied as they are
-    for (size_t i; (i = text.find_first_of("\\\r\n", plain)) != std::string_view::npos; plain = i + 1) {
-        const char c = text[i];
-        out.append(text.data() + plain, i - plain);
-        out += '\\';
-        out += c == '\\' ? '\\' : (c == '\r' ? 'r' : 'n');
-    }
-    out.append(text.data() + plain, text.size() - plain);
+    const size_t before = out.size();
+    out.resize(before + EscapedNoteMaxLength(note.size()));
+    char* const first = out.data() + before;
+    out.resize(before + static_cast<size_t>(WriteEscapedNote(first, note) - first));
 }
 
 std::string EscapeNote(std::string_view note)
 {
     std::string out;
-    out.reserve(note.size() + note.size() / 8);
     AppendEscapedNote(out, note);
     return out;
 }

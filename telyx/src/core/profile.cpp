@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <cstdio>
 #include <unistd.h>
 
 namespace telyx {
@@ -93,19 +94,35 @@ QString ProfilePath(const QString& programFolder, const QString& configFolder)
     return QDir(configFolder).filePath(QString::fromLatin1(kProfileFileName));
 }
 
-QString DefaultProfilePath()
+QString UserConfigFolder()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return ProfilePath(QCoreApplication::applicationDirPath(), QDir(config).filePath(QStringLiteral("telyx")));
+    return QDir(config).filePath(QStringLiteral("telyx"));
 }
 
-bool LoadProfile(const QString& path, Settings& out)
+QString DefaultProfilePath() { return ProfilePath(QCoreApplication::applicationDirPath(), UserConfigFolder()); }
+
+QString DamagedProfilePath(const QString& path) { return path + QStringLiteral(".bad"); }
+
+bool LoadProfile(const QString& path, Settings& out, QString* damagedCopy)
 {
     out = Settings{};
+    if (damagedCopy)
+        damagedCopy->clear();
     QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
         return false;
     QSettings profile(path, QSettings::IniFormat);
+    // Sections are read when first asked for; a damaged one elsewhere in the file would show
+    // only when the file is saved. Every section is read now.
+    profile.allKeys();
+    if (profile.status() == QSettings::FormatError) {
+        const QString aside = DamagedProfilePath(path);
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
+            && damagedCopy)
+            *damagedCopy = aside;
+        return false;
+    }
     if (profile.status() != QSettings::NoError)
         return false;
     profile.beginGroup(QString::fromLatin1(kProfileApplication));

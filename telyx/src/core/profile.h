@@ -64,12 +64,23 @@ Settings& settings();
 // configFolder (created when missing).
 QString ProfilePath(const QString& programFolder, const QString& configFolder);
 // ProfilePath for this process: the folder of the running program file and the user's
-// configuration folder (~/.config/telyx).
+// configuration folder.
 QString DefaultProfilePath();
+// The user's configuration folder of the program (~/.config/telyx); it may not exist yet.
+QString UserConfigFolder();
 
 // Fills settings from the profile file. Every setting first takes its default, so a missing
 // or unreadable file leaves the defaults (and returns false).
-bool LoadProfile(const QString& path, Settings& settings);
+//
+// A file that is there but is no profile (stray bytes, a damaged section line) could never be
+// saved over, since the save keeps the file's other content: it is renamed to the same name
+// with ".bad" added (an older such file is replaced), so that the exit writes a good profile.
+// damagedCopy, when given, is then set to the new name, for the caller to tell the user;
+// otherwise it is cleared.
+bool LoadProfile(const QString& path, Settings& settings, QString* damagedCopy = nullptr);
+
+// The name a damaged profile is moved to.
+QString DamagedProfilePath(const QString& path);
 
 // Writes the settings into the profile file, keeping whatever else the file holds. The file
 // is replaced atomically: on any failure (false) the old file stays as it was.

@@ -1,5 +1,6 @@
 #include "ui/main_dialog.h"
 
+#include "ui/callentry_alerts.h"
 #include "ui/product_info_dialog.h"
 #include "ui/window_position.h"
 
@@ -37,7 +38,14 @@ void MainDialog::start()
     appendSystemMenuSeparator();
     appendSystemMenuItem(kIdProductInfo, "~Product information");
 
-    LoadProfile(context_.profilePath, settings);
+    QString damagedProfile;
+    LoadProfile(context_.profilePath, settings, &damagedProfile);
+    if (!damagedProfile.isEmpty())
+        callAlerts().message(this, QString::fromLatin1(kTemplate.title),
+                             QStringLiteral("The settings file %1 could not be read. It was moved to %2, and the "
+                                            "default settings are used and will be saved at exit.")
+                                 .arg(context_.profilePath, damagedProfile),
+                             AlertIcon::Exclamation);
     if (context_.hooks.loadMacros)
         context_.hooks.loadMacros(settings);
     if (settings.WinPos.cx != 0)

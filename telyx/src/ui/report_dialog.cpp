@@ -19,6 +19,7 @@
 #include <kxwinutl/qt/window_id.h>
 
 #include <QFileDialog>
+#include <QStringList>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -293,20 +294,41 @@ void ReportDialog::finish(bool save)
 {
     if (finished_)
         return;
-    finished_ = true;
     // The window reopens where it was left, however it was left.
     settings().RptPos = QueryWindowPos(this);
-    if (save) {
-        const std::vector<const CallRecord*> calls = containerCalls();
-        if (modified_ & 1u)
-            RewriteCallLog(kInboundLog, settings().InLog, calls, keptLines_[kInboundLog]);
-        if (modified_ & 2u)
-            RewriteCallLog(kOutboundLog, settings().OutLog, calls, keptLines_[kOutboundLog]);
-    }
+    if (save && !saveChanges())
+        return; // the report stays open with its changes
+    finished_ = true;
     releaseRecords();
     delete popup_;
     popup_ = nullptr;
     done(save ? kAccepted : kCancelled);
+}
+
+bool ReportDialog::saveChanges()
+{
+    const std::vector<const CallRecord*> calls = containerCalls();
+    QStringList failed;
+    for (const uint32_t iLog : {kInboundLog, kOutboundLog}) {
+        if (!(modified_ & (1u << iLog)))
+            continue;
+        const QString& log = iLog == kInboundLog ? settings().InLog : settings().OutLog;
+        // Where the log's folder takes no temporary file, the log is rewritten in place after
+        // a backup copy in the configuration folder.
+        if (RewriteCallLog(iLog, log, calls, keptLines_[iLog], UserConfigFolder()))
+            modified_ &= ~(1u << iLog); // written: a second OK does not write it again
+        else
+            failed << log;
+    }
+    if (failed.isEmpty())
+        return true;
+    callAlerts().message(this, windowTitle(),
+                         QStringLiteral("The changes could not be saved to %1. Neither a new file beside it nor "
+                                        "the file itself could be written (a read-only folder or file, or a "
+                                        "full disk). The report stays open with your changes.")
+                             .arg(failed.join(QStringLiteral(" and "))),
+                         AlertIcon::Hand);
+    return false;
 }
 
 void ReportDialog::releaseRecords()
@@ -501,6 +523,10 @@ void ReportDialog::exportCalls()
         break;
     case ExportResult::CannotOpen:
         callAlerts().message(this, title, QStringLiteral("Cannot open output file!"), AlertIcon::Hand);
+        break;
+    case ExportResult::CannotWrite:
+        callAlerts().message(this, title, QStringLiteral("Cannot write output file! The disk may be full."),
+                             AlertIcon::Hand);
         break;
     case ExportResult::Written:
         break;

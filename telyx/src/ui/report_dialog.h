@@ -81,6 +81,9 @@ private:
     void applySort();
     ReportRecord* selectedRecord() const;
     void finish(bool save);
+    // Rewrites the logs with changes; false, with a message and the changes kept, when a log
+    // could not be written.
+    bool saveChanges();
     void releaseRecords();
     void setLogModified(const CallRecord& call) { modified_ |= 1u << call.iLog; }
     void setCallback(ReportRecord* record, bool callback);
