@@ -10,6 +10,7 @@
 #include "ui/callentry_dialog.h"
 #include "ui/edittime_dialog.h"
 #include "ui/main_dialog.h"
+#include "ui/message_box_title.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -382,6 +384,35 @@ TEST_F(CallEntryWindow, TheNoteTakesAtMost4030Characters)
     note->setPlainText(QString(5000, u'x'));
     EXPECT_EQ(note->toPlainText().size(), CallEntryDialog::kNoteTextMax);
     EXPECT_EQ(dialog.controlAs<QLineEdit>(CallEntryDialog::kIdName)->maxLength(), 31);
+}
+
+TEST_F(CallEntryWindow, TheNoteEditorShowsItsVerticalScrollBarEvenWhenEmpty)
+{
+    CallEntryDialog dialog(nullptr, nullptr);
+    showActive(dialog);
+    auto* note = dialog.controlAs<QPlainTextEdit>(CallEntryDialog::kIdNote);
+    EXPECT_TRUE(note->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(note->horizontalScrollBar()->isVisible()) << "the note wraps at the window edge";
+}
+
+TEST_F(CallEntryWindow, AMessageBoxIsWideEnoughForItsTitle)
+{
+    // The real box, as a log that cannot be opened shows it: a short text under a long title.
+    setCallAlerts(nullptr);
+    int width = 0;
+    int needed = 0;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        needed = TitleRoomWidth(box->windowTitle());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    callAlerts().message(nullptr, QStringLiteral("Can't open log file!"), QStringLiteral("a.log"), AlertIcon::Hand);
+    setCallAlerts(&alerts_);
+    EXPECT_GT(needed, QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Can't open log file!")));
+    EXPECT_GE(width, needed);
 }
 
 TEST_F(CallEntryWindow, TheIncomingButtonOfTheMainWindowOpensItAndDoneLogsTheCall)

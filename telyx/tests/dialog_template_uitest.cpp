@@ -74,6 +74,28 @@ TEST(DialogUnitsTest, ControlsThatTouchInUnitsTouchInPixels)
     EXPECT_EQ(upper.bottom() + 1, lower.top());
 }
 
+TEST(DialogUnitsTest, BaseUnitsKeepTheirFractions)
+{
+    // A font 7.4 pixels wide on average: 40 units are 74 pixels, not the 70 that a width
+    // taken as 7 would give.
+    const DialogUnits units(7.4, 17.5);
+    EXPECT_EQ(units.toPixelsX(40), 74);
+    EXPECT_EQ(units.toPixelsX(55), 102);
+    EXPECT_EQ(units.toPixelsY(80), 175);
+}
+
+TEST(DialogUnitsTest, TheVerticalUnitIsAnEighthOfTheCharacterCell)
+{
+    // The cell is the text's height with a frame line above and below, so an entry field one
+    // cell high holds a line of text inside its frame.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const DialogUnits units(font);
+    EXPECT_EQ(units.charHeight(), QFontMetrics(font).height() + 2);
+    const ControlTemplate field{5, ControlKind::EntryField, "", 10, 10, 20, 6};
+    EXPECT_EQ(units.controlRect(field, 100).height(), QFontMetrics(font).height() + 2);
+}
+
 TEST(DialogUnitsTest, EntryFieldBorderLiesOutsideItsTextRectangle)
 {
     const DialogUnits units(8, 16);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +119,21 @@ TEST_F(MacroListTest, ShowsTheMacrosByNameWithoutRegardToCaseFirstOneSelected)
     EXPECT_EQ(shown(*dialog), (std::vector<std::string>{"aunt 555-3000", "Bank 555-2000", "office 555-1234"}));
     EXPECT_EQ(selectedName(*dialog), "aunt");
     EXPECT_EQ(dialog->workingCount(), 3u);
+}
+
+TEST_F(MacroListTest, ALongNameLeavesTheNumberColumnInView)
+{
+    // 31 wide letters: the longest name the list keeps.
+    programMacroList().entries.push_back({QString(31, u'W'), QStringLiteral("1-800-555-0199")});
+    auto dialog = open();
+    QTableView* view = dialog->container()->view();
+    QHeaderView* header = view->horizontalHeader();
+    const int available = view->viewport()->width();
+    const int numberNeeds = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("1-800-555-0199"));
+    EXPECT_GT(header->sectionSize(0), 0);
+    EXPECT_GE(header->sectionSize(1), numberNeeds) << "the numbers show whole";
+    EXPECT_LE(header->sectionViewportPosition(1) + header->sectionSize(1), available) << "Number is in view";
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
 }
 
 TEST_F(MacroListTest, OkHandsBackTheSelectedNumberAndLeavesAnUnchangedListAlone)

@@ -65,7 +65,9 @@ TEST_F(MainDialogTest, ShowsItsFiveButtonsAsTemplate1000LaysThemOut)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const DialogUnits& units = dialog.units();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "KRDX");
-    EXPECT_EQ(dialog.size(), units.toPixels(43, 80));
+    // 50 units wide with 46-unit buttons: "Outbound..." needs that much with today's button
+    // margins (template_fit_uitest checks every text).
+    EXPECT_EQ(dialog.size(), units.toPixels(50, 80));
 
     struct Button {
         int id;
@@ -73,9 +75,9 @@ TEST_F(MainDialogTest, ShowsItsFiveButtonsAsTemplate1000LaysThemOut)
         int x, y, cx, cy;
     };
     const Button buttons[] = {
-        {1002, "&Outbound...", 2, 64, 40, 14}, {1001, "&Incoming...", 2, 48, 40, 14},
-        {1003, "&Report...", 2, 32, 40, 14},   {1004, "&Settings...", 2, 16, 40, 14},
-        {2, "E&xit", 2, 0, 40, 14},
+        {1002, "&Outbound...", 2, 64, 46, 14}, {1001, "&Incoming...", 2, 48, 46, 14},
+        {1003, "&Report...", 2, 32, 46, 14},   {1004, "&Settings...", 2, 16, 46, 14},
+        {2, "E&xit", 2, 0, 46, 14},
     };
     const QList<QPushButton*> all = dialog.findChildren<QPushButton*>();
     EXPECT_EQ(all.size(), 5);

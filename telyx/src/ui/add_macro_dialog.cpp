@@ -1,6 +1,7 @@
 #include "ui/add_macro_dialog.h"
 
 #include "core/namebook.h"
+#include "ui/dialog_templates.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,8 @@ constexpr DialogTemplate kTemplate{AddMacroDialog::kTemplateId, "Add Macro", Fra
                                    kControls};
 
 } // namespace
+
+const DialogTemplate& AddMacroTemplate() { return kTemplate; }
 
 AddMacroDialog::AddMacroDialog(QWidget* owner) : TemplateDialog(kTemplate, owner)
 {

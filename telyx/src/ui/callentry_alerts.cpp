@@ -1,6 +1,8 @@
 // The real message boxes and alarm behind CallAlerts.
 #include "ui/callentry_alerts.h"
 
+#include "ui/message_box_title.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,7 @@ public:
         QPushButton* enter = box.addButton(QObject::tr("Enter"), QMessageBox::AcceptRole);
         box.setDefaultButton(enter);
         box.setEscapeButton(enter);
+        WidenForTitle(box);
         box.exec();
     }
 

@@ -8,6 +8,7 @@
 #include "core/namebook.h"
 #include "core/profile.h"
 #include "ui/callentry_alerts.h"
+#include "ui/dialog_templates.h"
 #include "ui/edittime_dialog.h"
 
 #include <QCheckBox>
@@ -48,6 +49,8 @@ constexpr DialogTemplate kTemplate{7000, "Incoming Call", FrameBorder::Dialog, 1
 constexpr int kTimerIntervalMs = 1000;
 
 } // namespace
+
+const DialogTemplate& CallEntryTemplate() { return kTemplate; }
 
 CallEntryDialog::CallEntryDialog(const CallDialogParams* params, QWidget* owner)
     : TemplateDialog(kTemplate, owner)

@@ -2,6 +2,7 @@
 
 #include "core/dial_sequence.h"
 #include "ui/dialer.h"
+#include "ui/dialog_templates.h"
 #include "ui/macro_list_dialog.h"
 
 #include <kxwinutl/dialog.h>
@@ -26,6 +27,8 @@ constexpr DialogTemplate kTemplate{DialerDialog::kTemplateId, "Dialer", FrameBor
                                    kControls};
 
 } // namespace
+
+const DialogTemplate& DialerTemplate() { return kTemplate; }
 
 DialerDialog::DialerDialog(QString& numberBuffer, QWidget* owner)
     : TemplateDialog(kTemplate, owner), numberBuffer_(numberBuffer)

@@ -10,13 +10,18 @@ namespace telyx::ui {
 
 namespace {
 
-// The average width of the letters, as dialog units define it (the mean over a-z and A-Z).
-int averageLetterWidth(const QFontMetrics& metrics)
+// The average width of the letters, as dialog units define it (the mean over a-z and A-Z),
+// with its fraction: rounding it to whole pixels would make every dialog up to 7% narrower
+// than its texts need.
+double averageLetterWidth(const QFontMetrics& metrics)
 {
     static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    const int total = metrics.horizontalAdvance(letters);
-    return std::max(1, static_cast<int>(std::lround(total / 52.0)));
+    return metrics.horizontalAdvance(letters) / 52.0;
 }
+
+// A pixel of frame line above and below the text: the character cell of one line in an entry
+// field, so that a field one cell high shows its text whole.
+constexpr int kCellFrameLines = 2;
 
 ContainerFactory& containerFactory()
 {
@@ -29,12 +34,12 @@ ContainerFactory& containerFactory()
 DialogUnits::DialogUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    charWidth_ = averageLetterWidth(metrics);
-    charHeight_ = std::max(1, metrics.height());
+    charWidth_ = std::max(1.0, averageLetterWidth(metrics));
+    charHeight_ = std::max(1, metrics.height() + kCellFrameLines);
 }
 
-DialogUnits::DialogUnits(int charWidth, int charHeight)
-    : charWidth_(std::max(1, charWidth)), charHeight_(std::max(1, charHeight))
+DialogUnits::DialogUnits(double charWidth, double charHeight)
+    : charWidth_(std::max(1.0, charWidth)), charHeight_(std::max(1.0, charHeight))
 {
 }
 

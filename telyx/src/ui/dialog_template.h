@@ -5,8 +5,10 @@
 // id, kind, text, position, size and styles. Positions and sizes are in dialog units, with
 // x and y measured from the BOTTOM-LEFT corner of the dialog's client area (y grows upwards).
 // One horizontal unit is a quarter of the dialog font's average character width, one vertical
-// unit an eighth of its height, so a dialog keeps its proportions with any font. DialogUnits
-// converts units to pixels; TemplateDialog (template_dialog.h) builds a dialog from a table.
+// unit an eighth of its character cell (the text's height and a pixel of frame line above and
+// below it, which an entry field needs), so a dialog keeps its proportions with any font. The
+// base units keep their fractions: a font 7.4 pixels wide on average is not taken as 7.
+// DialogUnits converts units to pixels; TemplateDialog (template_dialog.h) builds a dialog.
 //
 // Texts use '~' before the mnemonic letter ("E~xit"); it becomes Qt's '&'. A control id of
 // kNoId marks a control that no code refers to (labels, group boxes); every other control is
@@ -96,8 +98,10 @@ inline constexpr uint32_t kMultipleSelection = 1u << 12; // list box: several it
 
 // Entry fields are drawn with their border outside the given text rectangle, by this many
 // dialog units on each side.
-inline constexpr int kEntryMarginX = 2;
-inline constexpr int kEntryMarginY = 2;
+// One unit each way: a field 6 units high is then one character cell, its frame included, and
+// fields stacked 10 units apart keep a gap between their frames.
+inline constexpr int kEntryMarginX = 1;
+inline constexpr int kEntryMarginY = 1;
 
 struct ControlTemplate {
     int id;
@@ -124,11 +128,11 @@ struct DialogTemplate {
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);
-    // Base units in pixels: the average character width and the character height.
-    DialogUnits(int charWidth, int charHeight);
+    // Base units in pixels: the average character width and the character cell's height.
+    DialogUnits(double charWidth, double charHeight);
 
-    int charWidth() const { return charWidth_; }
-    int charHeight() const { return charHeight_; }
+    double charWidth() const { return charWidth_; }
+    double charHeight() const { return charHeight_; }
 
     int toPixelsX(int units) const;
     int toPixelsY(int units) const;
@@ -143,8 +147,8 @@ public:
     QRect controlRect(const ControlTemplate& control, int dialogCy) const;
 
 private:
-    int charWidth_;
-    int charHeight_;
+    double charWidth_;
+    double charHeight_;
 };
 
 // Turns the template mnemonic marker '~' into Qt's '&' (and a literal '&' into "&&").

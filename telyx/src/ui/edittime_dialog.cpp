@@ -4,6 +4,7 @@
 #include "core/country.h"
 #include "core/edittime.h"
 #include "ui/callentry_alerts.h"
+#include "ui/dialog_templates.h"
 
 #include <QLineEdit>
 
@@ -44,6 +45,8 @@ CallTimeFormat countryCallTimeFormat()
 }
 
 } // namespace
+
+const DialogTemplate& EditCallTimeTemplate() { return kTemplate; }
 
 EditCallTimeDialog::EditCallTimeDialog(ActiveCall& call, QWidget* owner)
     : TemplateDialog(kTemplate, owner), call_(call)

@@ -2,12 +2,14 @@
 
 #include "ui/add_macro_dialog.h"
 #include "ui/container_control.h"
+#include "ui/dialog_templates.h"
 #include "ui/question_box.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -56,6 +58,8 @@ void storeText(char* slot, size_t slotBytes, const QString& text)
 
 } // namespace
 
+const DialogTemplate& MacroListTemplate() { return kTemplate; }
+
 namespace {
 
 int16_t compareNames(PMINIRECORDCORE a, PMINIRECORDCORE b, void*)
@@ -92,7 +96,9 @@ MacroListDialog::MacroListDialog(MacroList& list, QString* chosenNumber, QWidget
     connect(container(), &kxwinutl::ContainerWidget::recordEntered, this,
             [this](PMINIRECORDCORE) { issueCommand(kIdOk); });
     container()->view()->installEventFilter(this);
+    container()->view()->viewport()->installEventFilter(this);
     container()->view()->setFocus();
+    fitColumns();
 }
 
 MacroListDialog::~MacroListDialog()
@@ -187,7 +193,26 @@ bool MacroListDialog::eventFilter(QObject* watched, QEvent* event)
     if (watched == container()->view() && event->type() == QEvent::KeyPress
         && handleAddDeleteKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // The viewport narrows when the vertical scroll bar comes.
+    if (watched == container()->view()->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     return TemplateDialog::eventFilter(watched, event);
+}
+
+void MacroListDialog::fitColumns()
+{
+    // The Macro column takes what its longest name needs, but never the Number column's
+    // room: numbers keep their width up to half the view, and the Number column (the last,
+    // stretched) fills the rest, so both stay in view without sideways scrolling.
+    QTableView* table = container()->view();
+    const QAbstractItemView* view = table;
+    QHeaderView* header = table->horizontalHeader();
+    const auto needed = [view, header](int column) {
+        return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    };
+    const int available = view->viewport()->width();
+    const int numberWidth = std::min(needed(kColumnNumber), available / 2);
+    header->resizeSection(kColumnName, std::max(0, std::min(needed(kColumnName), available - numberWidth)));
 }
 
 void MacroListDialog::addMacro()
@@ -211,6 +236,7 @@ void MacroListDialog::addMacro()
     cnr->setSelected(&record->core, true);
     cnr->invalidateRecord(nullptr);
     cnr->scrollToRecord(&record->core);
+    fitColumns();
     ++workingCount_;
     list_.fListChanged = true;
 }
@@ -310,6 +336,7 @@ void MacroListDialog::endEdit(PMINIRECORDCORE record, int column)
     cnr->sort();
     cnr->scrollToRecord(record);
     cnr->setSelected(record, true);
+    fitColumns();
 }
 
 int RunMacroList(QWidget* owner, QString* chosenNumber)

@@ -59,6 +59,8 @@ private:
     void release();
     void copyListBack();
     void selectAfterRemoval(size_t removedPosition);
+    // Shares the view's width between the two columns so that both stay in view.
+    void fitColumns();
     Record* selectedRecord() const;
 
     int beginEdit(PMINIRECORDCORE record, int column) override;

@@ -1,6 +1,7 @@
 #include "ui/main_dialog.h"
 
 #include "ui/callentry_alerts.h"
+#include "ui/dialog_templates.h"
 #include "ui/product_info_dialog.h"
 #include "ui/window_position.h"
 
@@ -9,17 +10,21 @@ namespace telyx::ui {
 
 namespace {
 
+// The buttons are 46 units wide (and the window 50): "Outbound..." and "Incoming..." need that
+// much with the margins of today's push buttons.
 constexpr ControlTemplate kControls[] = {
-    {MainDialog::kIdOutbound, ControlKind::PushButton, "~Outbound...", 2, 64, 40, 14},
-    {MainDialog::kIdIncoming, ControlKind::PushButton, "~Incoming...", 2, 48, 40, 14},
-    {MainDialog::kIdReport, ControlKind::PushButton, "~Report...", 2, 32, 40, 14},
-    {MainDialog::kIdSettings, ControlKind::PushButton, "~Settings...", 2, 16, 40, 14},
-    {MainDialog::kIdExit, ControlKind::PushButton, "E~xit", 2, 0, 40, 14},
+    {MainDialog::kIdOutbound, ControlKind::PushButton, "~Outbound...", 2, 64, 46, 14},
+    {MainDialog::kIdIncoming, ControlKind::PushButton, "~Incoming...", 2, 48, 46, 14},
+    {MainDialog::kIdReport, ControlKind::PushButton, "~Report...", 2, 32, 46, 14},
+    {MainDialog::kIdSettings, ControlKind::PushButton, "~Settings...", 2, 16, 46, 14},
+    {MainDialog::kIdExit, ControlKind::PushButton, "E~xit", 2, 0, 46, 14},
 };
 
-constexpr DialogTemplate kTemplate{MainDialog::kTemplateId, "KRDX", FrameBorder::Dialog, 11, 5, 43, 80, kControls};
+constexpr DialogTemplate kTemplate{MainDialog::kTemplateId, "KRDX", FrameBorder::Dialog, 11, 5, 50, 80, kControls};
 
 } // namespace
+
+const DialogTemplate& MainTemplate() { return kTemplate; }
 
 MainDialog::MainDialog(AppContext context) : TemplateDialog(kTemplate, nullptr), context_(std::move(context))
 {

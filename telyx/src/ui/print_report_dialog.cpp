@@ -1,6 +1,7 @@
 #include "ui/print_report_dialog.h"
 
 #include "core/clock.h"
+#include "ui/dialog_templates.h"
 #include "ui/report_printer.h"
 
 #include <QFileDialog>
@@ -61,6 +62,9 @@ void askJobProperties(QWidget* owner, QPrinter& printer)
 }
 
 } // namespace
+
+const DialogTemplate& PrintReportTemplate() { return kPrintTemplate; }
+const DialogTemplate& PrintProgressTemplate() { return kProgressTemplate; }
 
 void PrintReportDialog::setFontChooser(FontChooser chooser) { fontChooser() = std::move(chooser); }
 void PrintReportDialog::setJobPropertiesEditor(JobPropertiesEditor editor) { jobPropertiesEditor() = std::move(editor); }

@@ -1,5 +1,6 @@
 #include "ui/product_info_dialog.h"
 
+#include "ui/dialog_templates.h"
 #include "ui/program_icon.h"
 
 #include <QWidget>
@@ -21,6 +22,8 @@ constexpr DialogTemplate kTemplate{ProductInfoDialog::kTemplateId, "Tamrix Zelva
                                    12, 6, 207, 89, kControls};
 
 } // namespace
+
+const DialogTemplate& ProductInfoTemplate() { return kTemplate; }
 
 ProductInfoDialog::ProductInfoDialog(QWidget* owner) : TemplateDialog(kTemplate, owner)
 {

@@ -1,5 +1,7 @@
 #include "ui/question_box.h"
 
+#include "ui/message_box_title.h"
+
 #include <QMessageBox>
 
 namespace telyx::ui {
@@ -13,6 +15,7 @@ public:
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
         box.setDefaultButton(QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
+        WidenForTitle(box);
         return box.exec() == QMessageBox::Ok;
     }
 };

@@ -9,6 +9,7 @@
 #include "ui/callentry_dialog.h"
 #include "ui/container_control.h"
 #include "ui/dialer.h"
+#include "ui/dialog_templates.h"
 #include "ui/edittime_dialog.h"
 #include "ui/print_report_dialog.h"
 #include "ui/report_options_dialog.h"
@@ -117,6 +118,8 @@ std::function<QString(QWidget*, const QString&)>& exportFileChooser()
 }
 
 } // namespace
+
+const DialogTemplate& ReportTemplate() { return kTemplate; }
 
 QString& LastExportFile()
 {

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/country.h"
 #include "ui/callentry_alerts.h"
+#include "ui/dialog_templates.h"
 
-#include <QFont>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -12,6 +12,9 @@ namespace telyx::ui {
 
 namespace {
 
+// "Today" and "Range" are a unit narrower than they were first drawn, so that they do not
+// overlap each other or the From field; the search labels are 3 units wider for
+// "Search Number:".
 constexpr ControlTemplate kControls[] = {
     {TemplateDialog::kIdOk, ControlKind::PushButton, "~Ok", 6, 4, 40, 14, style::kDefault},
     {TemplateDialog::kIdCancel, ControlKind::PushButton, "Cancel", 49, 4, 40, 14},
@@ -25,19 +28,19 @@ constexpr ControlTemplate kControls[] = {
     {kSortNumber, ControlKind::RadioButton, "Number, Name, Date/Time", 129, 97, 99, 10},
     {kNoId, ControlKind::GroupBox, "Filter", 6, 24, 230, 63},
     {kDatesAll, ControlKind::RadioButton, "All dates", 13, 68, 39, 10, style::kGroup},
-    {kDatesToday, ControlKind::RadioButton, "Today", 56, 68, 39, 10},
-    {kDatesRange, ControlKind::RadioButton, "Range", 94, 68, 36, 10},
+    {kDatesToday, ControlKind::RadioButton, "Today", 56, 68, 38, 10},
+    {kDatesRange, ControlKind::RadioButton, "Range", 95, 68, 34, 10},
     {ReportOptionsDialog::kIdFrom, ControlKind::EntryField, "", 130, 69, 33, 8},
     {kNoId, ControlKind::StaticText, "Thru", 164, 69, 18, 8, style::kCentered},
     {ReportOptionsDialog::kIdThru, ControlKind::EntryField, "", 184, 69, 34, 8},
     {kCallsAll, ControlKind::RadioButton, "All calls", 13, 58, 53, 10, style::kGroup},
     {kCallsCallback, ControlKind::RadioButton, "Callback only", 72, 58, 63, 10},
     {kCallsCompleted, ControlKind::RadioButton, "Completed only", 145, 58, 63, 10},
-    {kNoId, ControlKind::StaticText, "Search Name:", 13, 48, 52, 8, style::kRightAligned},
+    {kNoId, ControlKind::StaticText, "Search Name:", 13, 48, 55, 8, style::kRightAligned},
     {ReportOptionsDialog::kIdSearchName, ControlKind::EntryField, "", 72, 49, 146, 6},
-    {kNoId, ControlKind::StaticText, "Search Number:", 13, 38, 52, 8, style::kRightAligned},
+    {kNoId, ControlKind::StaticText, "Search Number:", 13, 38, 55, 8, style::kRightAligned},
     {ReportOptionsDialog::kIdSearchNumber, ControlKind::EntryField, "", 72, 38, 146, 6},
-    {kNoId, ControlKind::StaticText, "Search Note:", 13, 28, 52, 8, style::kRightAligned},
+    {kNoId, ControlKind::StaticText, "Search Note:", 13, 28, 55, 8, style::kRightAligned},
     {ReportOptionsDialog::kIdSearchNote, ControlKind::EntryField, "", 72, 28, 146, 6},
 };
 constexpr DialogTemplate kTemplate{8100, "Log Report Options", FrameBorder::Dialog, 12, 6, 243, 149, kControls};
@@ -48,15 +51,11 @@ QString filterDateText(const CDATE& d) { return FormatFilterDate(d.day, d.month,
 
 } // namespace
 
+const DialogTemplate& ReportOptionsTemplate() { return kTemplate; }
+
 ReportOptionsDialog::ReportOptionsDialog(ReportOptions& options, QWidget* owner)
     : TemplateDialog(kTemplate, owner), options_(options)
 {
-    // The template packs long labels into narrow places ("Number, Name, Date/Time" in 99
-    // units, "All dates" in 39); the controls keep their places and sizes, and a font a tenth
-    // smaller than the dialog units were measured with lets every label show whole.
-    QFont smaller = font();
-    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
-    setFont(smaller);
     for (uint32_t id : {options.idMerge, options.idSort, options.idDateFilter, options.idCallFilter})
         checkRadio(int(id));
     setControlText(kIdFrom, filterDateText(options.dateFrom));

@@ -1,5 +1,7 @@
 #include "ui/settings_dialog.h"
 
+#include "ui/dialog_templates.h"
+
 #include <kxwinutl/dialog.h>
 
 #include <QCheckBox>
@@ -53,6 +55,8 @@ constexpr TextField kTextFields[] = {
 };
 
 } // namespace
+
+const DialogTemplate& SettingsTemplate() { return kTemplate; }
 
 SettingsDialog::SettingsDialog(Settings& settings, QWidget* owner)
     : TemplateDialog(kTemplate, owner), settings_(settings)

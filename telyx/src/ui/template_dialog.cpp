@@ -1,5 +1,7 @@
 #include "ui/template_dialog.h"
 
+#include "ui/group_box.h"
+
 #include <kxwinutl/qt/window_id.h>
 
 #include <QAbstractButton>
@@ -89,7 +91,7 @@ TemplateDialog::~TemplateDialog() = default;
 void TemplateDialog::buildControls()
 {
     const auto& controls = template_.controls;
-    std::vector<QWidget*> widgets;
+    std::vector<QWidget*>& widgets = byRow_;
     widgets.reserve(controls.size());
     for (const ControlTemplate& row : controls) {
         QWidget* widget = createControl(row);
@@ -149,7 +151,7 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
         return label;
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(plainText(row.text), this);
+        return new TemplateGroupBox(plainText(row.text), this);
     case ControlKind::EntryField: {
         auto* edit = new QLineEdit(plainText(row.text), this);
         edit->setReadOnly(styles & style::kReadOnly);
@@ -160,8 +162,9 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
         auto* editor = new QPlainTextEdit(plainText(row.text), this);
         editor->setReadOnly(styles & style::kReadOnly);
         editor->setLineWrapMode((styles & style::kWordWrap) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-        editor->setVerticalScrollBarPolicy((styles & style::kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        editor->setHorizontalScrollBarPolicy((styles & style::kHScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // A scroll bar the template asks for is always there, as the editor's frame is.
+        editor->setVerticalScrollBarPolicy((styles & style::kVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        editor->setHorizontalScrollBarPolicy((styles & style::kHScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         editor->setTabChangesFocus(true);
         return editor;
     }
@@ -204,6 +207,11 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
 QWidget* TemplateDialog::control(int id) const
 {
     return byId_.value(id, nullptr);
+}
+
+QWidget* TemplateDialog::controlOfRow(size_t row) const
+{
+    return row < byRow_.size() ? byRow_[row] : nullptr;
 }
 
 QPushButton* TemplateDialog::button(int id) const

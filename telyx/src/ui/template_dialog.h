@@ -43,6 +43,8 @@ public:
 
     // The control with the template id, or null.
     QWidget* control(int id) const;
+    // The control made from the template's row (in table order, ids or not), or null.
+    QWidget* controlOfRow(size_t row) const;
     template <class T>
     T* controlAs(int id) const
     {
@@ -92,6 +94,7 @@ private:
     const DialogTemplate& template_;
     DialogUnits units_;
     QHash<int, QWidget*> byId_;
+    std::vector<QWidget*> byRow_;
     std::vector<QButtonGroup*> radioGroups_;
     QButtonGroup* openRadioGroup_ = nullptr;
     QMenu* systemMenu_ = nullptr;
