@@ -10,6 +10,7 @@
 #include "kxwinutl/memory.h"
 #include "kxwinutl/vio.h"
 #include "kxwinutl/emu.h"
+#include "kxwinutl/vdo.h"
 #include "kxwinutl/container.h"
 #include "kxwinutl/dialog.h"
 

@@ -76,4 +76,17 @@ void resizeScreen(uint16_t rows, uint16_t cols)
         ps->curCol = uint16_t(cols - 1);
 }
 
+void useMemoryScreen(uint16_t rows, uint16_t cols)
+{
+    PresentationSpace* ps = screen();
+    PresentationSpace fresh(rows, cols);
+    ps->cells.swap(fresh.cells);
+    ps->rows = rows;
+    ps->cols = cols;
+    ps->curRow = 0;
+    ps->curCol = 0;
+    ps->curType = fresh.curType;
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
 } // namespace kxwinutl::vio

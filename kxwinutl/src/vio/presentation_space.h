@@ -48,5 +48,8 @@ HVIO add(PresentationSpace* ps);
 PresentationSpace* remove(HVIO h);
 // Replaces the screen (handle 0) with one of another size; used by VioSetMode.
 void resizeScreen(uint16_t rows, uint16_t cols);
+// Makes handle 0 a memory screen of rows x cols blanks in attribute 7 with the cursor at the
+// top-left, whatever it was before (tests of the code that draws on the screen).
+void useMemoryScreen(uint16_t rows, uint16_t cols);
 
 } // namespace kxwinutl::vio
