@@ -72,6 +72,7 @@ class ZReceiver {
         settings_(settings),
         link_(port, buffer, settings.linkTimeoutMs, true) {
     link_.setLineSpeed(settings.lineSpeed);
+    link_.setStopCheck([this] { return abortRequested(); });
   }
 
   uint16_t run();
@@ -138,8 +139,8 @@ uint16_t ZReceiver::run() {
   while (s != RecvState::Succeeded && s != RecvState::Failed) {
     if (s <= RecvState::Finish && abortRequested())
       s = RecvState::Aborted;
-    else if (waitsForSender(s) && link_.broken())
-      s = RecvState::TimedOut;  // nothing more can come: no need to wait the time-outs out
+    else if (waitsForSender(s) && (link_.broken() || link_.stalled()))
+      s = RecvState::TimedOut;  // nothing more can come or go: no need to wait the time-outs out
     s = step(s);
   }
   return s == RecvState::Succeeded && !incomplete_ ? 0 : 1;
@@ -623,8 +624,12 @@ RecvState ZReceiver::finish() {
 RecvState ZReceiver::failEnding(uint16_t finalMessage) {
   // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
   if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
-    ZmSendAttention(link_);
-    sendCancelTwice(link_.port());
+    if (link_.stalled()) {
+      sendCancelOnce(link_);
+    } else {
+      ZmSendAttention(link_);
+      sendCancelTwice(link_.port());
+    }
   }
   if (finalMessage != kNoFinalMessage) XferReport(control_, finalMessage);
   closeFile();
@@ -644,6 +649,7 @@ uint16_t runZModemReceiver(CommPort* port, const char* directory, XferControl* c
   params.usBufferSize = 16384;
   params.usReadTimeout = 100;
   params.usTimeoutMode = 6;
+  params.usWriteTimeout = kWriteTimeoutHundredths;
   XferSessionScope session(port, control, params);
   if (!session.ok()) return 1;
   XferReport(control, XFMSG_BEGIN_ZMODEM);

@@ -83,6 +83,7 @@ class ZSender {
         link_(port, buffer, settings.linkTimeoutMs, false),
         blockSize_(settings.blockSize) {
     link_.setLineSpeed(settings.lineSpeed);
+    link_.setStopCheck([this] { return abortRequested(); });
     for (XferFileEntry* e = list; e; e = e->pNext) {
       ++filesLeft_;
       bytesLeft_ += entrySize(e);
@@ -162,8 +163,8 @@ uint16_t ZSender::run() {
   while (s != SendState::Succeeded && s != SendState::Failed) {
     if (s <= SendState::Finish && abortRequested())
       s = SendState::Aborted;
-    else if (waitsForReceiver(s) && link_.broken())
-      s = SendState::TimedOut;  // nothing more can come: no need to wait the time-outs out
+    else if (waitsForReceiver(s) && (link_.broken() || link_.stalled()))
+      s = SendState::TimedOut;  // nothing more can come or go: no need to wait the time-outs out
     s = step(s);
   }
   file_.close();
@@ -594,8 +595,13 @@ SendState ZSender::finish() {
 
 SendState ZSender::cancelEnding(bool userAbort) {
   // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
-  if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken())
-    sendCancelTwice(link_.port());
+  // On a line whose output is stuck it goes out once, in one write that cannot wait long.
+  if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
+    if (link_.stalled())
+      sendCancelOnce(link_);
+    else
+      sendCancelTwice(link_.port());
+  }
   XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
   return SendState::Failed;
 }
@@ -619,6 +625,8 @@ uint16_t runZModemSender(CommPort* port, const char* files, uint16_t options,
   }
   XferSessionParams params;
   params.usBufferSize = 16384;
+  params.usTimeoutMode = kSenderTimeoutMode;
+  params.usWriteTimeout = kWriteTimeoutHundredths;
   XferSessionScope session(port, control, params);
   if (!session.ok()) return 1;
   XferReport(control, XFMSG_BEGIN_ZMODEM);
