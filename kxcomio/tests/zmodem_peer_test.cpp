@@ -205,7 +205,8 @@ TEST_F(ZModemPeerTest, RemoteCommandIsAnsweredAndNeverRun) {
 }
 
 // Names that try to leave the receive folder, control characters, very long names and an
-// absurd size: everything lands inside the folder and the transfer goes on.
+// absurd size: everything lands inside the folder and the transfer goes on (the file with
+// the absurd size is reported incomplete).
 TEST_F(ZModemPeerTest, HostileNamesStayInsideTheReceiveFolder) {
   const std::string outside = "kx-zmodem-outside-" + std::to_string(getpid());
   const std::vector<std::pair<std::string, std::string>> files = {
@@ -244,7 +245,9 @@ TEST_F(ZModemPeerTest, HostileNamesStayInsideTheReceiveFolder) {
   peer.sendHex(ZHeader::withPosition(ZFIN, 0));
   ASSERT_TRUE(peer.expectHeader(ZFIN));
   peer.write(Bytes{'O', 'O'});
-  EXPECT_EQ(result.get(), 0);
+  // huge.bin ends far short of its announced size: the batch goes on but does not succeed.
+  EXPECT_EQ(result.get(), 1);
+  EXPECT_EQ(t.countOf(XFMSG_FILE_INCOMPLETE), 1u);
   EXPECT_FALSE(fs::exists("/tmp/" + outside));
   EXPECT_FALSE(fs::exists(dir / outside));
   for (const std::string& name : listTree(dir / "recv")) {

@@ -102,6 +102,7 @@ struct Transfer {
   std::vector<std::string> askedExists;
   uint32_t existsAnswer = 0;
   uint64_t abortAtBytes = 0;  // abort (with cancel) once this many bytes were received
+  std::atomic<bool> abortNow{false};  // set by another thread: abort with cancel
   uint32_t lastCount = 0;
   // A test's generous deadline: past it the transfer is aborted without the cancel sequence,
   // so that a transfer that would wait long does not hold the test (it shows as 288).
@@ -155,6 +156,7 @@ struct Transfer {
     if (t->giveUpAt != std::chrono::steady_clock::time_point{} &&
         std::chrono::steady_clock::now() > t->giveUpAt)
       return 2;
+    if (t->abortNow) return 1;
     return t->abortAtBytes && t->lastCount >= t->abortAtBytes ? 1 : 0;
   }
   static uint32_t onExists(const char* path, XferControl* c) {
@@ -246,6 +248,11 @@ class LrzszPeer {
       EXPECT_TRUE(waitForPath(ours));
     }
     return ours;
+  }
+
+  // Sends the peer (not the relay) a signal: the link stays up with nobody on the far side.
+  void signalPeer(int sig) {
+    if (peer_ > 0) ::kill(peer_, sig);
   }
 
   // The peer's exit code once it ended (-1 when it overran).

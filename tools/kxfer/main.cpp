@@ -46,6 +46,7 @@ uint32_t fileExists(const char* /*path*/)
     case kxfer::ExistsAnswer::Skip: return 0;
     case kxfer::ExistsAnswer::Overwrite: return 1;
     case kxfer::ExistsAnswer::Resume: return 2;
+    case kxfer::ExistsAnswer::ResumeUnchecked: return 3;
     case kxfer::ExistsAnswer::Default: break;
     }
     return 1;

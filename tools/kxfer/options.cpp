@@ -37,6 +37,8 @@ bool parseExists(std::string_view text, ExistsAnswer* answer)
         *answer = ExistsAnswer::Overwrite;
     else if (text == "resume")
         *answer = ExistsAnswer::Resume;
+    else if (text == "resume-unchecked")
+        *answer = ExistsAnswer::ResumeUnchecked;
     else
         return false;
     return true;
@@ -69,7 +71,8 @@ ParseResult validate(ParseResult result)
         if (batch && !o.files.empty())
             return fail("batch protocols take the names from the sender; use --dir");
     }
-    if (o.exists == ExistsAnswer::Resume && o.protocol != Protocol::ZModem)
+    const bool resume = o.exists == ExistsAnswer::Resume || o.exists == ExistsAnswer::ResumeUnchecked;
+    if (resume && o.protocol != Protocol::ZModem)
         return fail("only zmodem can resume a file");
     result.ok = true;
     return result;
@@ -139,7 +142,7 @@ ParseResult parseOptions(int argc, char** argv)
         } else if (arg == "-e" || arg == "--exists") {
             const char* v = value("exists");
             if (v == nullptr || !parseExists(v, &o.exists))
-                return fail("--exists takes skip, overwrite or resume");
+                return fail("--exists takes skip, overwrite, resume or resume-unchecked");
         } else if (arg == "--full-paths") {
             o.fullPaths = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -188,7 +191,10 @@ OPTIONS
         side never places a file outside this directory: directories, drive letters and
         "." or ".." in it are dropped, control characters become "!".
     -e, --exists ANSWER
-        What to do when a received file already exists: skip, overwrite or resume.
+        What to do when a received file already exists: skip, overwrite, resume or
+        resume-unchecked. resume goes on from a partial file only when the sender confirms
+        (by its CRC) that it is the start of its file, else receives it again from 0;
+        resume-unchecked also goes on when the sender cannot check it.
         zmodem skips by default and can resume a partial file; xmodem and ymodem overwrite
         by default and, told to skip, end the whole transfer (they cannot skip one file).
     --full-paths

@@ -9,7 +9,7 @@ namespace kxfer {
 
 enum class Direction { Send, Receive };
 enum class Protocol { Ascii, XModem, XModem1K, YModem, YModemG, ZModem };
-enum class ExistsAnswer { Default, Skip, Overwrite, Resume };
+enum class ExistsAnswer { Default, Skip, Overwrite, Resume, ResumeUnchecked };
 
 struct Options {
     Direction direction = Direction::Send;

@@ -91,6 +91,9 @@ extern "C" {
 #define XFMSG_FILE_SIZE 0x1005
 #define XFMSG_FILE_TIME 0x1006
 #define XFMSG_WRITE_ERROR 0x1007   /* file name */
+#define XFMSG_DISK_FULL 0x1008     /* file name */
+#define XFMSG_FILE_INCOMPLETE 0x1009 /* file name: its length differs from the announced one */
+#define XFMSG_FILE_TOO_LARGE 0x100A  /* file name: past 4 GiB a lost position cannot be named */
 #define XFMSG_FAILED 0xFFFF
 
 /* Callbacks. Under XF_PASSCONTEXT each receives the control record's address as an extra last
@@ -98,6 +101,9 @@ extern "C" {
 typedef uint32_t (*PFNXFERABORTCHECK)(void);
 typedef uint32_t (*PFNXFERSTATUS)(uint16_t usMsg, const void* pDatum);
 typedef uint32_t (*PFNXFERFILEEXISTS)(const char* pszPath);
+/* File-exists answers: 0 skip, 1 overwrite, 2 resume (ZModem: only when the sender confirms by
+   the CRC of the local length that the partial file is the start of its file, else from 0),
+   3 resume also when the sender does not answer that CRC request. */
 typedef uint32_t (*PFNXFERCHARACTER)(uint16_t usChar);
 
 /* Bytes the application already took from the port; read before anything from the port. */

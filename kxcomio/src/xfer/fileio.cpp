@@ -5,6 +5,7 @@
 
 #include "frame/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +20,9 @@ XferFile& XferFile::operator=(XferFile&& other) noexcept
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        reserved_ = other.reserved_;
         other.fd_ = -1;
+        other.reserved_ = false;
     }
     return *this;
 }
@@ -77,11 +80,16 @@ bool XferFile::truncate(uint64_t length)
     return ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 
+// Cutting a file to its own length also frees the blocks reserved past its end.
 void XferFile::close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        if (reserved_)
+            (void)ftruncate(fd_, static_cast<off_t>(size()));
         ::close(fd_);
+    }
     fd_ = -1;
+    reserved_ = false;
 }
 
 namespace {
@@ -108,17 +116,19 @@ int openReceived(const char* path, int extraFlags)
     return fd;
 }
 
-// Reserves room for the announced size without changing the file's length, and only when
-// the file system has plenty to spare: a remote's size claim must not fill the disk.
-void reserveSpace(int fd, uint64_t size)
+// Reserves room for the start of the announced size without changing the file's length, and
+// only when the file system has plenty to spare: a remote's size claim must not fill the
+// disk, so at most kXferMaxReservation is taken. True when something was reserved.
+bool reserveSpace(int fd, uint64_t size)
 {
     struct statvfs fs {};
+    size = std::min(size, kXferMaxReservation);
     if (size == 0 || fstatvfs(fd, &fs) != 0)
-        return;
+        return false;
     uint64_t available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
     if (size > available / 2)
-        return;
-    (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+        return false;
+    return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
 }
 
 } // namespace
@@ -144,11 +154,12 @@ XferFile XferCreate(const char* path, uint64_t initialSize, const XferEaList* ea
     int fd = openReceived(path, O_TRUNC);
     if (fd < 0)
         return XferFile();
-    if (librarySettings().presizeFiles)
-        reserveSpace(fd, initialSize);
+    XferFile file(fd);
+    if (librarySettings().presizeFiles && reserveSpace(fd, initialSize))
+        file.setReserved();
     if (ea != nullptr)
         (void)fsetxattr(fd, ea->name.c_str(), ea->value.data(), ea->value.size(), 0);
-    return XferFile(fd);
+    return file;
 }
 
 XferFile XferOpenAppend(const char* path, uint64_t* length)

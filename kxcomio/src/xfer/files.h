@@ -61,7 +61,11 @@ class XferFile {
 public:
     XferFile() = default;
     explicit XferFile(int fd) : fd_(fd) {}
-    XferFile(XferFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    XferFile(XferFile&& other) noexcept : fd_(other.fd_), reserved_(other.reserved_)
+    {
+        other.fd_ = -1;
+        other.reserved_ = false;
+    }
     XferFile& operator=(XferFile&& other) noexcept;
     ~XferFile() { close(); }
     XferFile(const XferFile&) = delete;
@@ -77,13 +81,23 @@ public:
     uint64_t position() const;
     uint64_t size() const;
     bool truncate(uint64_t length);
+    // Closes the file; room reserved past its end is given back first.
     void close();
+    // Notes that room was reserved past the end (XferCreate).
+    void setReserved() { reserved_ = true; }
 
 private:
     int fd_ = -1;
+    bool reserved_ = false;
 };
 
+// The most XferCreate reserves for an announced size: a sender's claim never takes more disk
+// than this before the data arrives.
+constexpr uint64_t kXferMaxReservation = uint64_t(4) << 20;
+
 XferFile XferOpenRead(const char* path);
+// Creates (or empties) a received file and reserves room for the first part of the announced
+// size (at most kXferMaxReservation), given back at close.
 XferFile XferCreate(const char* path, uint64_t initialSize, const XferEaList* ea);
 XferFile XferOpenAppend(const char* path, uint64_t* length);
 bool XferExists(const char* path);

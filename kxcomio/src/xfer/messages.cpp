@@ -173,6 +173,18 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
     case XFMSG_WRITE_ERROR:
         format(out, "Write error on file: %s", fitName(static_cast<const char*>(datum)).c_str());
         break;
+    case XFMSG_DISK_FULL:
+        format(out, "Disk full: %s was cut to the bytes written",
+               fitName(static_cast<const char*>(datum)).c_str());
+        break;
+    case XFMSG_FILE_INCOMPLETE:
+        format(out, "File incomplete (length differs from the announced size): %s",
+               fitName(static_cast<const char*>(datum)).c_str());
+        break;
+    case XFMSG_FILE_TOO_LARGE:
+        format(out, "File too large to carry whole after a line error past 4 GiB: %s",
+               fitName(static_cast<const char*>(datum)).c_str());
+        break;
     case XFMSG_FAILED: format(out, "Transfer failed"); break;
     default: format(out, "UNKNOWN TRANSFER MSG: %d", static_cast<unsigned>(msg)); break;
     }

@@ -76,6 +76,10 @@ bool XferSessionBegin(XferSession& session, CommPort* port, const XferControl* c
     CommSetState(port, kUnchanged, 0, 8, 0);
     CommSetTimeOut(port, params.usReadTimeout, kUnchanged, params.usTimeoutMode);
     CommSetXonXoff(port, 0);
+    // The flow-control setter leaves the write time-out equal to the read time-out: an
+    // engine's own write time-out goes in after it.
+    if (params.usWriteTimeout != kUnchanged)
+        CommSetTimeOut(port, kUnchanged, params.usWriteTimeout, kUnchanged);
 
     if (port->pBuffHandler == nullptr) {
         const XferPendingInput* pending = control->pPendingInput;

@@ -24,7 +24,9 @@ constexpr uint8_t kAttentionPause = 0xDE;
 // a write must fit one as well.
 constexpr size_t kLargestWrite = 65535;
 constexpr size_t kLargestTelnetWrite = 16384;
-constexpr int kWriteStallLimit = 5;
+// Each write waits a quarter second for room (the engines' sessions set that write time-out):
+// output that moves nothing for a minute belongs to a peer that stopped reading.
+constexpr int kWriteStallLimit = 240;
 // Line status bits: transmit queue or transmitter not empty.
 constexpr uint8_t kOutputPending = 0x03;
 constexpr uint32_t kDrainPollMs = 2;
@@ -149,8 +151,9 @@ void ZModemLink::queue(std::span<const uint8_t> bytes) {
   }
 }
 
-// As the handler's output area is flushed: a write that takes nothing is a stall, and the
-// fifth stall, or one with the port in error, ends the attempt; what is left is discarded.
+// A write that takes nothing is a stall. A port error, the engine's stop check, or stalls
+// without progress for the limit end the attempt (once the line is known to be stuck, the
+// first stall does); what is left is discarded.
 void ZModemLink::writeGathered() {
   const size_t largest = port_->fTelnet ? kLargestTelnetWrite : kLargestWrite;
   size_t offset = 0;
@@ -160,8 +163,14 @@ void ZModemLink::writeGathered() {
     const OutputArea::WriteOutcome outcome =
         handlerport::write(*port_, {gathered_.get() + offset, n});
     if (outcome.taken == 0) {
-      ++stalls;
-      if (stalls >= kWriteStallLimit || outcome.error != 0) break;
+      if (outcome.error != 0) break;
+      if (stalled_ || ++stalls >= kWriteStallLimit || (stopCheck_ && stopCheck_())) {
+        stalled_ = true;
+        break;
+      }
+    } else {
+      stalls = 0;
+      stalled_ = false;
     }
     offset += std::min(outcome.taken, n);
   }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,11 @@ class ZModemLink {
   void queue(std::span<const uint8_t> bytes);
   void flush();
   void purgeOutput();
+  // Output that has not moved for the stall limit, or that the engine stopped waiting for:
+  // the line is stuck (a peer that stopped reading), and further output is tried once only.
+  bool stalled() const { return stalled_; }
+  // Asked while output waits for room: true stops the waiting (the user cancelled).
+  void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
   // Pauses (not on a line that has gone: there is nothing to wait for).
   void pause(uint32_t ms);
   // Pauses up to ms, ending early as soon as the remote's answer starts to arrive.
@@ -145,6 +151,8 @@ class ZModemLink {
   std::unique_ptr<uint8_t[]> gathered_;
   size_t gatheredCount_ = 0;
   uint8_t* reserved_ = nullptr;
+  bool stalled_ = false;
+  std::function<bool()> stopCheck_;
 };
 
 // Sends a header in hex form or binary form with CRC-16; ZmSendHeader32 in binary form with

@@ -2,6 +2,7 @@
 #include "kxcomio/port.h"
 #include "kxcomio/xfer.h"
 #include "xfer/frame.h"
+#include "xfer/zframe_link.h"
 #include "xfer/zmodem_ending.h"
 #include "xfer/zmodem_receive.h"
 #include "xfer/zmodem_send.h"
@@ -16,6 +17,13 @@ void sendCancelTwice(CommPort* port) {
     XferSendCancel(port);
     XferSleep(300);
   }
+}
+
+void sendCancelOnce(ZModemLink& link) {
+  static const uint8_t kCancel[] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan,
+                                    kBS,  kBS,  kBS,  kBS,  kBS,  kBS,  kBS,  kBS};
+  link.queue(kCancel);
+  link.flush();
 }
 
 uint16_t queryLineSpeed(CommPort* port) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check.h"
 #include "xfer/files.h"
 #include "xfer/frame.h"
 #include "xfer/zframe_link.h"
@@ -29,6 +31,20 @@ constexpr int kDataWaitTimeouts = 40;
 constexpr int kSubpacketTimeouts = 20;
 // A refused ZCOMMAND is answered with this exit status: the command did not run.
 constexpr uint32_t kCommandNotRun = 1;
+// Headers read while waiting for the sender's ZCRC answer before a resume is given up on.
+constexpr int kCrcAnswerTries = 3;
+// Positions travel as 32 bits; past this the receiver cannot name a position to return to.
+constexpr uint64_t kWirePositions = uint64_t(1) << 32;
+// The file-exists answer that resumes even when the sender cannot confirm the partial file.
+constexpr uint32_t kResumeUnchecked = 3;
+constexpr uint16_t kNoFinalMessage = 0xFFFF;
+
+// The 32 bits of a position that go on the line. While data arrives in order the receiver
+// counts the wraps itself, so files past 4 GiB arrive whole.
+uint32_t onWire(uint64_t position) { return uint32_t(position); }
+
+// What the sender said about the local partial file.
+enum class PartialCheck { Matches, Differs, NoAnswer };
 
 enum class RecvState {
   Init,
@@ -56,6 +72,7 @@ class ZReceiver {
         settings_(settings),
         link_(port, buffer, settings.linkTimeoutMs, true) {
     link_.setLineSpeed(settings.lineSpeed);
+    link_.setStopCheck([this] { return abortRequested(); });
   }
 
   uint16_t run();
@@ -71,10 +88,16 @@ class ZReceiver {
   RecvState data();
   RecvState endOfFile();
   RecvState finish();
-  RecvState failEnding(bool userAbort);
+  // The cancel sequence, then the final message (none: the cause was reported already).
+  RecvState failEnding(uint16_t finalMessage);
 
   RecvState openReceivedFile(size_t length);
   RecvState createOrResume(const std::string& path, const XferEaList* ea);
+  uint64_t resumePoint(uint32_t answer, uint64_t length);
+  PartialCheck askSenderCrc(uint64_t length);
+  uint32_t localCrc(uint64_t length);
+  RecvState writeFailed(int error);
+  RecvState cannotReposition();
   void takeSinit(const ZReceivedHeader& got);
   void refuseCommand(const ZReceivedHeader& got);
   void sendZrinit();
@@ -98,7 +121,7 @@ class ZReceiver {
   std::vector<uint8_t> pendingWrites_;
   bool fileCrc32_ = false;
   bool dataCrc32_ = false;
-  uint32_t count_ = 0;
+  uint64_t count_ = 0;  // bytes of the file in order, held ones included
   uint64_t size_ = 0;
   bool sizeKnown_ = false;
   uint64_t time_ = 0;
@@ -108,6 +131,7 @@ class ZReceiver {
   int timeouts_ = 0;
   int cans_ = 0;
   uint32_t abortCode_ = 0;
+  bool incomplete_ = false;  // a file of the batch ended short or long: the batch fails
 };
 
 uint16_t ZReceiver::run() {
@@ -115,11 +139,11 @@ uint16_t ZReceiver::run() {
   while (s != RecvState::Succeeded && s != RecvState::Failed) {
     if (s <= RecvState::Finish && abortRequested())
       s = RecvState::Aborted;
-    else if (waitsForSender(s) && link_.broken())
-      s = RecvState::TimedOut;  // nothing more can come: no need to wait the time-outs out
+    else if (waitsForSender(s) && (link_.broken() || link_.stalled()))
+      s = RecvState::TimedOut;  // nothing more can come or go: no need to wait the time-outs out
     s = step(s);
   }
-  return s == RecvState::Succeeded ? 0 : 1;
+  return s == RecvState::Succeeded && !incomplete_ ? 0 : 1;
 }
 
 // The states that need the sender; the others finish a file or the batch.
@@ -139,12 +163,12 @@ RecvState ZReceiver::step(RecvState s) {
     case RecvState::Finish: return finish();
     case RecvState::TimedOut:
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
-      return failEnding(false);
+      return failEnding(XFMSG_TOO_MANY_RETRIES);
     case RecvState::RemoteCancelled:
       XferReport(control_, XFMSG_REMOTE_CANCEL);
-      return failEnding(false);
-    case RecvState::FileError: return failEnding(false);
-    case RecvState::Aborted: return failEnding(true);
+      return failEnding(XFMSG_TOO_MANY_RETRIES);
+    case RecvState::FileError: return failEnding(kNoFinalMessage);
+    case RecvState::Aborted: return failEnding(XFMSG_USER_CANCEL);
     case RecvState::Succeeded:
     case RecvState::Failed: break;
   }
@@ -160,7 +184,9 @@ void ZReceiver::sendZrinit() {
   ZmSendHeader(link_, ZHeader::withFlags(ZRINIT, kReceiverFlags), ZForm::Hex);
 }
 
-void ZReceiver::answerPosition() { ZmAnswer(link_, ZHeader::withPosition(ZRPOS, count_)); }
+void ZReceiver::answerPosition() {
+  ZmAnswer(link_, ZHeader::withPosition(ZRPOS, onWire(count_)));
+}
 
 // Step 1.
 RecvState ZReceiver::init() {
@@ -332,9 +358,9 @@ RecvState ZReceiver::openReceivedFile(size_t length) {
 
 RecvState ZReceiver::createOrResume(const std::string& path, const XferEaList* ea) {
   count_ = 0;
-  bool resume = false;
+  uint32_t answer = 1;
   if (XferExists(path.c_str())) {
-    uint32_t answer = 0;  // without a callback an existing file is skipped
+    answer = 0;  // without a callback an existing file is skipped
     if (control_ && control_->pfnFileExists) answer = XferAskFileExists(control_, path.c_str());
     if (answer == 0) {
       XferReport(control_, XFMSG_SKIPPED, fileInfo_.pszName);
@@ -342,12 +368,11 @@ RecvState ZReceiver::createOrResume(const std::string& path, const XferEaList* e
       clearFile();
       return RecvState::WaitFile;
     }
-    resume = answer != 1;
   }
-  if (resume) {
+  if (answer != 1) {
     uint64_t length = 0;
     file_ = XferOpenAppend(path.c_str(), &length);
-    count_ = uint32_t(length);
+    if (file_.isOpen()) count_ = resumePoint(answer, length);
   } else {
     file_ = XferCreate(path.c_str(), sizeKnown_ ? size_ : 0, ea);
   }
@@ -360,6 +385,54 @@ RecvState ZReceiver::createOrResume(const std::string& path, const XferEaList* e
   repositioning_ = false;
   answerPosition();
   return RecvState::WaitData;
+}
+
+// Where a resumed file goes on: at its end when the sender confirms that the local bytes are
+// the start of its file, else from 0 with the local file cut. A local file longer than the
+// announced one, or too long to name its length in 32 bits, is started again at once.
+uint64_t ZReceiver::resumePoint(uint32_t answer, uint64_t length) {
+  bool keep = length > 0 && length < kWirePositions && !(sizeKnown_ && length > size_);
+  if (keep) {
+    switch (askSenderCrc(length)) {
+      case PartialCheck::Matches: break;
+      case PartialCheck::Differs: keep = false; break;
+      case PartialCheck::NoAnswer: keep = answer == kResumeUnchecked; break;
+    }
+  }
+  if (keep) return length;
+  file_.truncate(0);
+  file_.seek(0);
+  return 0;
+}
+
+// Asks the sender for the CRC-32 of its first length bytes (ZCRC) and compares it with the
+// local file's.
+PartialCheck ZReceiver::askSenderCrc(uint64_t length) {
+  const uint32_t local = localCrc(length);
+  ZmAnswer(link_, ZHeader::withPosition(ZCRC, onWire(length)));
+  for (int i = 0; i < kCrcAnswerTries && !link_.broken(); ++i) {
+    ZReceivedHeader got = ZmReceiveHeader(link_, true);
+    if (!got.found || ZmCheckHeader(got.header, got.crc32) != 0) continue;
+    if (got.header.type == ZCRC)
+      return got.header.position() == local ? PartialCheck::Matches : PartialCheck::Differs;
+    if (got.header.type != ZFILE) break;  // a sender that repeats ZFILE did not take ZCRC
+  }
+  return PartialCheck::NoAnswer;
+}
+
+// CRC-32 of the local file's first length bytes; the file is left positioned at its end.
+uint32_t ZReceiver::localCrc(uint64_t length) {
+  uint32_t reg = 0xFFFFFFFFu;
+  uint8_t* buffer = link_.dataBuffer();
+  file_.seek(0);
+  for (uint64_t left = length; left > 0;) {
+    const long long n = file_.read({buffer, size_t(std::min<uint64_t>(left, kReceiveBufferSize))});
+    if (n <= 0) break;
+    reg = check::crc32Update(reg, buffer, size_t(n));
+    left -= uint64_t(n);
+  }
+  file_.seek(length);
+  return ~reg;
 }
 
 void ZReceiver::strayCharacter() {
@@ -401,7 +474,7 @@ RecvState ZReceiver::waitData() {
   const uint32_t pos = got.header.position();
   switch (got.header.type) {
     case ZDATA:
-      if (pos != count_) {
+      if (pos != onWire(count_)) {
         answerPosition();
         return RecvState::WaitData;
       }
@@ -410,7 +483,7 @@ RecvState ZReceiver::waitData() {
       dataCrc32_ = got.crc32;
       return RecvState::Data;
     case ZEOF:
-      if (pos != count_) break;
+      if (pos != onWire(count_)) break;
       return RecvState::EndOfFile;
     case ZFIN:
       return RecvState::Finish;
@@ -432,11 +505,32 @@ bool ZReceiver::writeData(size_t n) {
   return true;
 }
 
+// After a failed write the held bytes are dropped: the file then ends where the writes that
+// succeeded ended, and closeFile() cuts it there.
 bool ZReceiver::flushWrites() {
   if (pendingWrites_.empty()) return true;
   const bool ok = file_.write(pendingWrites_);
+  const int error = errno;
   pendingWrites_.clear();
+  errno = error;
   return ok;
+}
+
+RecvState ZReceiver::writeFailed(int error) {
+  const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+  closeFile();
+  XferReport(control_, full ? XFMSG_DISK_FULL : XFMSG_WRITE_ERROR, fileInfo_.pszName);
+  ZmAnswer(link_, ZHeader::withPosition(ZFERR, 0));
+  return RecvState::FileError;
+}
+
+// Past 4 GiB a ZRPOS names 32 bits of the position only, and the sender cannot know which
+// wrap is meant: the file cannot be carried whole after an error there.
+RecvState ZReceiver::cannotReposition() {
+  XferReport(control_, XFMSG_FILE_TOO_LARGE, fileInfo_.pszName);
+  ZmAnswer(link_, ZHeader::withPosition(ZFERR, 0));
+  closeFile();
+  return RecvState::FileError;
 }
 
 // Step 6: one subpacket per turn.
@@ -445,15 +539,11 @@ RecvState ZReceiver::data() {
   switch (got.status) {
     case kZDataGood:
       timeouts_ = 0;
-      if (!writeData(got.count)) {
-        XferReport(control_, XFMSG_WRITE_ERROR, fileInfo_.pszName);
-        ZmAnswer(link_, ZHeader::withPosition(ZFERR, 0));
-        return RecvState::FileError;
-      }
-      count_ += uint32_t(got.count);
-      XferReportLong(control_, XFMSG_RX_BYTES, count_);
+      if (!writeData(got.count)) return writeFailed(errno);
+      count_ += got.count;
+      XferReportLong(control_, XFMSG_RX_BYTES, uint32_t(std::min<uint64_t>(count_, UINT32_MAX)));
       if (got.frameEnd == ZCRCQ || got.frameEnd == ZCRCW)
-        ZmSendHeader(link_, ZHeader::withPosition(ZACK, count_), ZForm::Hex);
+        ZmSendHeader(link_, ZHeader::withPosition(ZACK, onWire(count_)), ZForm::Hex);
       return got.frameEnd == ZCRCE || got.frameEnd == ZCRCW ? RecvState::WaitData
                                                             : RecvState::Data;
     case kZDataTimeout:
@@ -461,6 +551,7 @@ RecvState ZReceiver::data() {
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
       if (++timeouts_ >= kSubpacketTimeouts) return RecvState::TimedOut;
       if (timeouts_ % 5 == 0) {
+        if (count_ >= kWirePositions) return cannotReposition();
         answerPosition();
         return RecvState::WaitData;
       }
@@ -477,19 +568,20 @@ RecvState ZReceiver::data() {
       XferReport(control_, XFMSG_SUBPACKET_GARBLED);
       break;
   }
-  XferReportLong(control_, XFMSG_RETRY_PACKET, count_);
+  if (count_ >= kWirePositions) return cannotReposition();
+  XferReportLong(control_, XFMSG_RETRY_PACKET, onWire(count_));
   answerPosition();
   repositioning_ = true;
   stray_ = 0;
   return RecvState::WaitData;
 }
 
-// A file whose sender announced a size was created at that size: cut it to what arrived.
+// The file ends where the writes that succeeded ended: after a failed write that is short of
+// the count, and a resume then starts from what is really there.
 void ZReceiver::closeFile() {
   if (!file_.isOpen()) return;
-  // After a failed write the file is shorter than the count: it is not cut (which would
-  // extend it), so a resume starts from what is really there.
-  if (flushWrites() && sizeKnown_ && count_ < size_) file_.truncate(count_);
+  flushWrites();
+  file_.truncate(file_.position());
   file_.close();
   if (time_ != 0) XferSetFileTime(fileInfo_.pszName, time_, 'Z');
 }
@@ -503,7 +595,15 @@ void ZReceiver::clearFile() {
 
 // Step 7.
 RecvState ZReceiver::endOfFile() {
+  const bool whole = !file_.isOpen() || flushWrites();
+  const int error = errno;
   closeFile();
+  if (!whole) return writeFailed(error);
+  if (sizeKnown_ && count_ != size_) {
+    // The sender ended the file at another length than it announced: never a success.
+    XferReport(control_, XFMSG_FILE_INCOMPLETE, fileInfo_.pszName);
+    incomplete_ = true;
+  }
   XferReport(control_, XFMSG_RX_FILE_DONE, &fileInfo_);
   sendZrinit();
   link_.pauseForAnswer(300);
@@ -517,17 +617,21 @@ RecvState ZReceiver::finish() {
   ZmSendHeader(link_, ZHeader::withPosition(ZFIN, 0), ZForm::Hex);
   link_.pauseForAnswer(300);
   if (link_.readByte(1000) == 'O') link_.readByte(1000);
-  XferReport(control_, XFMSG_SUCCESS);
+  if (!incomplete_) XferReport(control_, XFMSG_SUCCESS);
   return RecvState::Succeeded;
 }
 
-RecvState ZReceiver::failEnding(bool userAbort) {
+RecvState ZReceiver::failEnding(uint16_t finalMessage) {
   // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
   if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
-    ZmSendAttention(link_);
-    sendCancelTwice(link_.port());
+    if (link_.stalled()) {
+      sendCancelOnce(link_);
+    } else {
+      ZmSendAttention(link_);
+      sendCancelTwice(link_.port());
+    }
   }
-  XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
+  if (finalMessage != kNoFinalMessage) XferReport(control_, finalMessage);
   closeFile();
   return RecvState::Failed;
 }
@@ -545,6 +649,7 @@ uint16_t runZModemReceiver(CommPort* port, const char* directory, XferControl* c
   params.usBufferSize = 16384;
   params.usReadTimeout = 100;
   params.usTimeoutMode = 6;
+  params.usWriteTimeout = kWriteTimeoutHundredths;
   XferSessionScope session(port, control, params);
   if (!session.ok()) return 1;
   XferReport(control, XFMSG_BEGIN_ZMODEM);

@@ -54,6 +54,17 @@ struct ReceiverCaps {
   uint16_t bufferSize = 0;
 };
 
+// The 32 bits of a position that go on the line.
+uint32_t onWire(uint64_t position) { return uint32_t(position); }
+
+// The position a receiver's 32-bit ZRPOS names: the one at or before what was sent, so that
+// files past 4 GiB go on in order (a receiver asks to go back a little, never 4 GiB).
+uint64_t positionNamed(uint32_t wire, uint64_t sent) {
+  uint64_t p = (sent & ~uint64_t(0xFFFFFFFFu)) | wire;
+  if (p > sent && p >= (uint64_t(1) << 32)) p -= uint64_t(1) << 32;
+  return p;
+}
+
 uint64_t entrySize(const XferFileEntry* e) {
   uint64_t size = 0, time = 0;
   if (e->pszInfo) XferParseFileInfo(e->pszInfo, std::strlen(e->pszInfo), &size, &time);
@@ -72,6 +83,7 @@ class ZSender {
         link_(port, buffer, settings.linkTimeoutMs, false),
         blockSize_(settings.blockSize) {
     link_.setLineSpeed(settings.lineSpeed);
+    link_.setStopCheck([this] { return abortRequested(); });
     for (XferFileEntry* e = list; e; e = e->pNext) {
       ++filesLeft_;
       bytesLeft_ += entrySize(e);
@@ -96,12 +108,14 @@ class ZSender {
   bool openFrom(XferFileEntry* e);
   std::optional<SendState> listen(bool waitForAck);
   std::optional<SendState> interruptFrame();
-  SendState reposition(uint32_t pos);
+  SendState reposition(uint64_t pos);
+  uint32_t crcOfStart(uint32_t length);
   SendState failedTry(SendState retry, SendState giveUp, uint32_t pauseMs);
   void takeCapabilities(const ZHeader& h, bool first);
   void sendHeader(const ZHeader& h);
   void sendNak();
   bool abortRequested();
+  void reportSent();
   uint8_t* nextBlock();
   size_t composeFileInfo(uint8_t* into);
 
@@ -119,8 +133,8 @@ class ZSender {
   uint64_t bytesLeft_ = 0;
   uint64_t finishedBytes_ = 0;
   uint64_t fileSize_ = 0;
-  uint32_t position_ = 0;
-  uint32_t lastRpos_ = 0;
+  uint64_t position_ = 0;
+  uint64_t lastRpos_ = 0;
   int rposRepeats_ = 0;
   uint16_t blockSize_;
   int sinceSizeChange_ = 0;
@@ -149,8 +163,8 @@ uint16_t ZSender::run() {
   while (s != SendState::Succeeded && s != SendState::Failed) {
     if (s <= SendState::Finish && abortRequested())
       s = SendState::Aborted;
-    else if (waitsForReceiver(s) && link_.broken())
-      s = SendState::TimedOut;  // nothing more can come: no need to wait the time-outs out
+    else if (waitsForReceiver(s) && (link_.broken() || link_.stalled()))
+      s = SendState::TimedOut;  // nothing more can come or go: no need to wait the time-outs out
     s = step(s);
   }
   file_.close();
@@ -193,6 +207,11 @@ SendState ZSender::step(SendState s) {
     case SendState::Failed: break;
   }
   return s;
+}
+
+// Progress reports carry 32 bits: past 4 GiB they stay at the largest value.
+void ZSender::reportSent() {
+  XferReportLong(control_, XFMSG_TX_BYTES, uint32_t(std::min<uint64_t>(position_, UINT32_MAX)));
 }
 
 bool ZSender::abortRequested() {
@@ -335,6 +354,7 @@ SendState ZSender::waitAnswer() {
     case ZRPOS:
       tries_ = 0;
       if (pos != 0) XferReportLong(control_, XFMSG_TX_BYTES, pos);
+      // The resume point of a new file is the 32-bit value itself.
       lastRpos_ = pos;
       rposRepeats_ = 1;
       position_ = pos;
@@ -345,17 +365,9 @@ SendState ZSender::waitAnswer() {
     case ZSKIP:
       XferReport(control_, XFMSG_SKIPPED, entry_->pszName);
       return SendState::NextFile;
-    case ZCRC: {
-      uint32_t reg = 0xFFFFFFFFu;
-      link_.settle();
-      for (;;) {
-        long long n = file_.read({buffer_, ZModemLink::kEscapedOffset});
-        if (n <= 0) break;
-        reg = check::crc32Update(reg, buffer_, size_t(n));
-      }
-      ZmSendHeader(link_, ZHeader::withPosition(ZCRC, reg), ZForm::Binary16);
+    case ZCRC:
+      ZmSendHeader(link_, ZHeader::withPosition(ZCRC, crcOfStart(pos)), ZForm::Binary16);
       return SendState::WaitAnswer;
-    }
     case ZNAK:
       if (++tries_ >= kMaxTries) return SendState::TooManyRetries;
       link_.pause(500);
@@ -367,10 +379,28 @@ SendState ZSender::waitAnswer() {
   }
 }
 
+// The receiver checks a partial file before it resumes: CRC-32 of the first length bytes of
+// the file (0: all of it), as lrzsz computes it. The file is read again from its start after.
+uint32_t ZSender::crcOfStart(uint32_t length) {
+  uint32_t reg = 0xFFFFFFFFu;
+  link_.settle();
+  file_.seek(0);
+  uint64_t left = length ? length : UINT64_MAX;
+  while (left > 0) {
+    const long long n =
+        file_.read({buffer_, size_t(std::min<uint64_t>(left, ZModemLink::kEscapedOffset))});
+    if (n <= 0) break;
+    reg = check::crc32Update(reg, buffer_, size_t(n));
+    left -= uint64_t(n);
+  }
+  file_.seek(0);
+  return ~reg;
+}
+
 // Step 6: one subpacket per turn.
 SendState ZSender::data() {
   if (needDataHeader_) {
-    sendHeader(ZHeader::withPosition(ZDATA, position_));
+    sendHeader(ZHeader::withPosition(ZDATA, onWire(position_)));
     needDataHeader_ = false;
   }
   if (blockSize_ < settings_.maxBlockSize && sinceSizeChange_ >= kSubpacketsBeforeDoubling) {
@@ -384,16 +414,16 @@ SendState ZSender::data() {
     const bool stream = caps_.overlapped && caps_.bufferSize == 0 && !forceZcrcw_;
     ZmSendData(link_, block, size_t(n), stream ? ZCRCG : ZCRCW, caps_.crc32);
     forceZcrcw_ = false;
-    position_ += uint32_t(n);
+    position_ += uint64_t(n);
     ++sinceSizeChange_;
-    XferReportLong(control_, XFMSG_TX_BYTES, position_);
+    reportSent();
     if (auto next = listen(!stream)) return *next;
     return SendState::Data;
   }
   ZmSendData(link_, block, size_t(n), ZCRCE, caps_.crc32);
   if (n > 0) {
-    position_ += uint32_t(n);
-    XferReportLong(control_, XFMSG_TX_BYTES, position_);
+    position_ += uint64_t(n);
+    reportSent();
   }
   return SendState::EndOfFile;
 }
@@ -429,10 +459,10 @@ std::optional<SendState> ZSender::listen(bool waitForAck) {
       }
       switch (got.header.type) {
         case ZACK:
-          if (waitForAck && got.header.position() == position_) return std::nullopt;
+          if (waitForAck && got.header.position() == onWire(position_)) return std::nullopt;
           continue;
         case ZRPOS:
-          return reposition(got.header.position());
+          return reposition(positionNamed(got.header.position(), position_));
         case ZFERR:
         case ZCAN:
           return SendState::RemoteCancelled;
@@ -461,7 +491,7 @@ std::optional<SendState> ZSender::interruptFrame() {
   return listen(true);
 }
 
-SendState ZSender::reposition(uint32_t pos) {
+SendState ZSender::reposition(uint64_t pos) {
   if (pos == lastRpos_) {
     if (++rposRepeats_ >= kRepeatsBeforeHalving) {
       rposRepeats_ = 0;
@@ -473,7 +503,7 @@ SendState ZSender::reposition(uint32_t pos) {
     rposRepeats_ = 1;
   }
   sinceSizeChange_ = 0;
-  XferReportLong(control_, XFMSG_RETRY_PACKET, pos);
+  XferReportLong(control_, XFMSG_RETRY_PACKET, onWire(pos));
   link_.purgeOutput();
   position_ = pos;
   if (pos == fileSize_) return SendState::EndOfFile;
@@ -485,7 +515,7 @@ SendState ZSender::reposition(uint32_t pos) {
 
 // Step 8.
 SendState ZSender::endOfFile() {
-  sendHeader(ZHeader::withPosition(ZEOF, position_));
+  sendHeader(ZHeader::withPosition(ZEOF, onWire(position_)));
   sawZrinit_ = false;
   link_.pauseForAnswer(300);
   int timeouts = 0;
@@ -516,7 +546,7 @@ SendState ZSender::endOfFile() {
           sawZrinit_ = true;
           return SendState::NextFile;
         case ZRPOS:
-          return reposition(got.header.position());
+          return reposition(positionNamed(got.header.position(), position_));
         case ZFERR:
         case ZCAN:
           return SendState::RemoteCancelled;
@@ -565,8 +595,13 @@ SendState ZSender::finish() {
 
 SendState ZSender::cancelEnding(bool userAbort) {
   // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
-  if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken())
-    sendCancelTwice(link_.port());
+  // On a line whose output is stuck it goes out once, in one write that cannot wait long.
+  if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
+    if (link_.stalled())
+      sendCancelOnce(link_);
+    else
+      sendCancelTwice(link_.port());
+  }
   XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
   return SendState::Failed;
 }
@@ -590,6 +625,8 @@ uint16_t runZModemSender(CommPort* port, const char* files, uint16_t options,
   }
   XferSessionParams params;
   params.usBufferSize = 16384;
+  params.usTimeoutMode = kSenderTimeoutMode;
+  params.usWriteTimeout = kWriteTimeoutHundredths;
   XferSessionScope session(port, control, params);
   if (!session.ok()) return 1;
   XferReport(control, XFMSG_BEGIN_ZMODEM);
