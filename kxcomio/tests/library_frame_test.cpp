@@ -48,8 +48,8 @@ TEST(SerlynFlags, DefaultsWhenEmpty)
     EXPECT_TRUE(s.archiveAttribute);
     EXPECT_TRUE(s.presizeFiles);
     EXPECT_EQ(s.abortCheckMode, 2);
-    EXPECT_FALSE(s.utcYModem);
-    EXPECT_FALSE(s.utcZModem);
+    EXPECT_TRUE(s.utcYModem) << "file times are UTC, as on the wire of every peer";
+    EXPECT_TRUE(s.utcZModem);
     EXPECT_FALSE(s.extendedBuffering);
 }
 
@@ -92,23 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
     Values, SerlynFlagsTable,
     ::testing::Values(
         FlagsCase{"a:0;k:1;t:yz;x:y", false, 1, true, true, true, true},
-        FlagsCase{"x:n;x:y", true, 2, true, false, false, true},
-        FlagsCase{"X:YN", true, 2, true, false, false, false},
-        FlagsCase{"x:tqf", true, 2, true, false, false, false},
-        FlagsCase{"K:9", true, 2, true, false, false, false},
-        FlagsCase{"k:0", true, 0, true, false, false, false},
-        FlagsCase{"K", true, 2, true, false, false, false},
-        FlagsCase{"k:0;K", true, 0, true, false, false, false},
-        FlagsCase{"k:1;K:;a:0", false, 1, true, false, false, false},
-        FlagsCase{"P:0", true, 2, false, false, false, false},
-        FlagsCase{"p:x", true, 2, true, false, false, false},
-        FlagsCase{"A:;P:0", true, 2, false, false, false, false},
-        FlagsCase{" a:0", true, 2, true, false, false, false},
+        FlagsCase{"x:n;x:y", true, 2, true, true, true, true},
+        FlagsCase{"X:YN", true, 2, true, true, true, false},
+        FlagsCase{"x:tqf", true, 2, true, true, true, false},
+        FlagsCase{"K:9", true, 2, true, true, true, false},
+        FlagsCase{"k:0", true, 0, true, true, true, false},
+        FlagsCase{"K", true, 2, true, true, true, false},
+        FlagsCase{"k:0;K", true, 0, true, true, true, false},
+        FlagsCase{"k:1;K:;a:0", false, 1, true, true, true, false},
+        FlagsCase{"P:0", true, 2, false, true, true, false},
+        FlagsCase{"p:x", true, 2, true, true, true, false},
+        FlagsCase{"A:;P:0", true, 2, false, true, true, false},
+        FlagsCase{" a:0", true, 2, true, true, true, false},
         FlagsCase{"t:y;t:z;t:q", true, 2, true, true, true, false},
-        FlagsCase{"Q:1;;a0;a:0", false, 2, true, false, false, false},
-        FlagsCase{";;;", true, 2, true, false, false, false},
-        FlagsCase{"x:y;", true, 2, true, false, false, true},
-        FlagsCase{"a:", true, 2, true, false, false, false}));
+        FlagsCase{"t:y", true, 2, true, true, false, false},
+        FlagsCase{"T:Z;a:0", false, 2, true, false, true, false},
+        FlagsCase{"t:n", true, 2, true, false, false, false},
+        FlagsCase{"t:", true, 2, true, false, false, false},
+        FlagsCase{"Q:1;;a0;a:0", false, 2, true, true, true, false},
+        FlagsCase{";;;", true, 2, true, true, true, false},
+        FlagsCase{"x:y;", true, 2, true, true, true, true},
+        FlagsCase{"a:", true, 2, true, true, true, false}));
 
 TEST(SerlynFlags, EarlierSettingsSurviveEmptyValues)
 {

@@ -116,6 +116,42 @@ TEST(XferSendList, MissingFileIsListedWithZeroInfoAndNothingMatchedGivesNull)
     EXPECT_EQ(XferBuildSendList("   ,, ", 'Z', &noMemory), nullptr);
 }
 
+TEST(XferSendList, EscapedCharactersInQuotesAreTakenLiterally)
+{
+    // Inside quotes \" \\ \* \? \[ stand for themselves: a name holding them is listed as
+    // it is, never searched; unescaped wildcards beside them still search.
+    TempDir dir;
+    for (const char* name : {"a\"b c", "star*", "star1", "star2", "q?", "x,y", "back\\slash",
+                             "[ab]", "a", "b"})
+        dir.file(name);
+    struct Case {
+        const char* spec; // after the directory and its slash
+        std::set<std::string> names;
+    } cases[] = {
+        {"a\\\"b c", {"a\"b c"}},
+        {"star\\*", {"star*"}},
+        {"q\\?", {"q?"}},
+        {"x,y", {"x,y"}},
+        {"back\\\\slash", {"back\\slash"}},
+        {"\\[ab]", {"[ab]"}},
+        {"st\\?r*", {}},                            // a literal ? matches nothing here
+        {"star*", {"star*", "star1", "star2"}},      // the wildcard still searches
+        {"\\[ab\\]*", {"[ab]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string specs = "\"" + dir.path() + "/" + c.spec + "\"";
+        XferFileEntry* list = XferBuildSendList(specs.c_str(), 'Y', nullptr);
+        std::vector<std::string> got = names(list);
+        std::set<std::string> shortNames;
+        for (const std::string& full : got)
+            shortNames.insert(full.substr(full.rfind('/') + 1));
+        EXPECT_EQ(shortNames, c.names);
+        EXPECT_EQ(got.size(), c.names.size()) << "each file once";
+        XferFreeSendList(list);
+    }
+}
+
 TEST(XferSendList, RelativeSpecificationBecomesFullPath)
 {
     TempDir dir;

@@ -7,6 +7,7 @@
 #include "xfer/frame.h"
 
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -253,6 +254,36 @@ TEST_P(LrzszTest, XModemSxToOurReceiver)
     }
 }
 
+TEST_P(LrzszTest, XModemEmptyFileFromSx)
+{
+    // sx answers the request for an empty file with EOT at once.
+    writeFile(dir / "theirs-files/empty.bin", Bytes{});
+    writeFile(dir / "mine/empty.bin", pattern(300)); // replaced by the empty copy
+    LrzszLink link(GetParam(), dir);
+    if (openOurs(link, "sx empty.bin", dir / "theirs-files") == nullptr)
+        return;
+    std::string path = dir / "mine/empty.bin";
+    EXPECT_EQ(XferReceiveXModem(port, path.c_str(), 0, &ctl), 0) << allTexts(log);
+    EXPECT_EQ(link.finish(), 0);
+    EXPECT_TRUE(readFile(path).empty());
+}
+
+TEST_P(LrzszTest, YModemSbNameWithBlanksKeepsNameAndSize)
+{
+    Bytes data = pattern(4000, 21);
+    writeFile(dir / "theirs-files/name with spaces.txt", data);
+    // A script keeps the quoting away from socat's own address syntax.
+    std::ofstream(dir / "sb-blanks.sh") << "exec sb \"name with spaces.txt\"\n";
+    LrzszLink link(GetParam(), dir);
+    if (openOurs(link, "sh " + dir / "sb-blanks.sh", dir / "theirs-files") == nullptr)
+        return;
+    std::string into = dir / "mine";
+    EXPECT_EQ(XferReceiveYModem(port, 0, 0, into.c_str(), &ctl), 0) << allTexts(log);
+    EXPECT_EQ(link.finish(), 0);
+    EXPECT_EQ(readFile(dir / "mine/name with spaces.txt"), data) << "fill cut to the size";
+    EXPECT_FALSE(fs::exists(dir / "mine/name"));
+}
+
 TEST_P(LrzszTest, YModemSbToOurReceiverWithNamesSizesAndTimes)
 {
     struct File {
@@ -312,6 +343,57 @@ TEST_P(LrzszTest, YModemOurSenderToRb)
     struct stat st {};
     ASSERT_EQ(stat((dir / "theirs-files/alpha.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1555555555);
+}
+
+TEST_P(LrzszTest, YModemTimesAreUtcByDefaultAwayFromUtc)
+{
+    // lrzsz puts true UTC seconds on the wire; so do we unless told otherwise, whatever the
+    // local zone (five hours west of UTC here).
+    const char* oldTz = std::getenv("TZ");
+    std::string savedTz = oldTz != nullptr ? oldTz : "";
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    kxcomio::replaceLibrarySettings(kxcomio::LibrarySettings{});
+    const time_t mtime = 1500000000;
+    auto setTime = [&](const std::string& path) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    auto timeOf = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mtime : time_t{-1};
+    };
+    {
+        SCOPED_TRACE("sb to us");
+        writeFile(dir / "theirs-files/dated.txt", pattern(500));
+        setTime(dir / "theirs-files/dated.txt");
+        LrzszLink link(GetParam(), dir);
+        if (openOurs(link, "sb dated.txt", dir / "theirs-files") != nullptr) {
+            std::string into = dir / "mine";
+            EXPECT_EQ(XferReceiveYModem(port, 0, 0, into.c_str(), &ctl), 0) << allTexts(log);
+            EXPECT_EQ(link.finish(), 0);
+            EXPECT_EQ(timeOf(dir / "mine/dated.txt"), mtime);
+            CommClose(port);
+            port = nullptr;
+        }
+    }
+    {
+        SCOPED_TRACE("us to rb");
+        writeFile(dir / "mine/ours.txt", pattern(500));
+        setTime(dir / "mine/ours.txt");
+        LrzszLink link(GetParam(), dir);
+        if (openOurs(link, "rb -y", dir / "theirs-files") != nullptr) {
+            std::string spec = "\"" + dir / "mine/ours.txt" + "\"";
+            EXPECT_EQ(XferSendYModem(port, spec.c_str(), XFY_NODIRS, 0, &ctl), 0) << allTexts(log);
+            EXPECT_EQ(link.finish(), 0);
+            EXPECT_EQ(timeOf(dir / "theirs-files/ours.txt"), mtime);
+        }
+    }
+    if (oldTz != nullptr)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LrzszTest, ::testing::Values(Link::Pty, Link::Tcp),

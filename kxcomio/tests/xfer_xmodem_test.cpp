@@ -214,6 +214,34 @@ TEST_F(XModemTest, SenderGivesUpOnAReceiverThatNeverAnswers)
     EXPECT_EQ(log.last(), XFMSG_FAILED);
 }
 
+TEST_F(XModemTest, ReceiverTakesAnEotAsTheFirstAnswerAsAnEmptyFile)
+{
+    // A sender with an empty file has no block to send: it answers the request with EOT.
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "1K" : "128");
+        writeFile(dir / "in.bin", pattern(50)); // an older file of that name is replaced
+        auto result = receive(dir / "in.bin", large);
+        EXPECT_EQ(peer.readByte(), 'C');
+        peer.write(EOT);
+        EXPECT_EQ(peer.readByte(), ACK);
+        EXPECT_EQ(result.get(), 0);
+        EXPECT_TRUE(readFile(dir / "in.bin").empty());
+        EXPECT_EQ(log.last(), XFMSG_SUCCESS);
+        EXPECT_TRUE(peer.drain(100).empty()) << "no further request";
+    }
+}
+
+TEST_F(XModemTest, SenderOfAnEmptyFileSendsOnlyEot)
+{
+    writeFile(dir / "empty.bin", Bytes{});
+    auto result = send(dir / "empty.bin", false);
+    peer.write('C');
+    EXPECT_EQ(peer.readByte(), EOT);
+    peer.write(ACK);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(log.last(), XFMSG_SUCCESS);
+}
+
 TEST_F(XModemTest, ReceiverFallsBackToChecksumAndRefusesOneKBlocks)
 {
     auto result = receive(dir / "in.bin", true);

@@ -6,6 +6,7 @@
 #include "xfer/frame.h"
 #include "xfer/ymodem_header.h"
 
+#include <cstring>
 #include <future>
 #include <sys/stat.h>
 
@@ -320,28 +321,42 @@ TEST_F(YModemTest, ReceiverCutsTheFillToTheAnnouncedSizeAndDatesTheFile)
     EXPECT_FALSE(log.has(XFMSG_SUCCESS)) << "the receiver sends no closing message";
 }
 
-TEST_F(YModemTest, ReceiverKeepsFillWithoutSizeAndReadsInfoAfterABlank)
+TEST_F(YModemTest, ReceiverKeepsBlanksInNamesAndReadsTheInfoAfterTheZeroByte)
 {
-    auto result = receive(false, dir.path());
-    ASSERT_EQ(peer.readByte(), 'C');
-    // "name with" ends at the blank; the rest up to the zero byte is the information text.
-    Bytes data(128, 0);
-    std::string text = "odd blank.txt";
-    std::copy(text.begin(), text.end(), data.begin());
-    peer.write(block(0, data));
-    ASSERT_EQ(peer.readByte(), ACK);
-    ASSERT_EQ(peer.readByte(), 'C');
-    Bytes content = pattern(100);
-    content.resize(128, 0x1A);
-    peer.write(block(1, content));
-    ASSERT_EQ(peer.readByte(), ACK);
-    peer.write(EOT);
-    ASSERT_EQ(peer.readByte(), ACK);
-    ASSERT_EQ(peer.readByte(), 'C');
-    peer.write(block(0, Bytes(128, 0)));
-    EXPECT_EQ(peer.readByte(), ACK);
-    EXPECT_EQ(result.get(), 0);
-    EXPECT_EQ(readFile(dir / "odd"), content) << "no size announced: the fill stays";
+    // The name runs to its zero byte, blanks included; the size after it cuts the fill, and
+    // without a size the fill stays.
+    struct Case {
+        const char* name;
+        const char* info; // nullptr: nothing after the name's zero byte
+        size_t kept;
+    } cases[] = {{"odd blank.txt", nullptr, 128},
+                 {"name with spaces.txt", "100 0", 100},
+                 {" lead and trail ", "5", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = receive(false, dir.path());
+        ASSERT_EQ(peer.readByte(), 'C');
+        Bytes data(128, 0);
+        std::string text = c.name;
+        std::copy(text.begin(), text.end(), data.begin());
+        if (c.info != nullptr)
+            std::copy(c.info, c.info + std::strlen(c.info), data.begin() + static_cast<long>(text.size()) + 1);
+        peer.write(block(0, data));
+        ASSERT_EQ(peer.readByte(), ACK);
+        ASSERT_EQ(peer.readByte(), 'C');
+        Bytes content = pattern(100);
+        content.resize(128, 0x1A);
+        peer.write(block(1, content));
+        ASSERT_EQ(peer.readByte(), ACK);
+        peer.write(EOT);
+        ASSERT_EQ(peer.readByte(), ACK);
+        ASSERT_EQ(peer.readByte(), 'C');
+        peer.write(block(0, Bytes(128, 0)));
+        EXPECT_EQ(peer.readByte(), ACK);
+        EXPECT_EQ(result.get(), 0);
+        content.resize(c.kept);
+        EXPECT_EQ(readFile(dir / c.name), content);
+    }
 }
 
 TEST_F(YModemTest, StrayHeaderAmongDataCancelsAndKeepsWhatWasWritten)

@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,8 +36,13 @@ uint32_t abortCheck()
     return interrupted ? 1 : 0;
 }
 
+// Files the transfer could not open: each makes the exit non-zero.
+int filesNotSent = 0;
+
 uint32_t status(uint16_t msg, const void* datum)
 {
+    if (msg == XFMSG_CANNOT_OPEN)
+        ++filesNotSent;
     progress->onStatus(msg, datum);
     return 0;
 }
@@ -52,13 +59,57 @@ uint32_t fileExists(const char* /*path*/)
     return 1;
 }
 
-// The files as one specification text: each quoted, so blanks and commas stay in names.
+// The files as one specification text for the library: each quoted, so blanks and commas
+// stay in names, and with " \\ * ? [ escaped, so every name is taken as it is, never searched.
 std::string specificationText(const std::vector<std::string>& files)
 {
     std::string text;
-    for (const std::string& f : files)
-        text += "\"" + f + "\" ";
+    for (const std::string& f : files) {
+        text += '"';
+        for (char c : f) {
+            if (c == '"' || c == '\\' || c == '*' || c == '?' || c == '[')
+                text += '\\';
+            text += c;
+        }
+        text += "\" ";
+    }
     return text;
+}
+
+// The files to send that can be read; each one that cannot is named with the reason.
+std::vector<std::string> readableFiles(const std::vector<std::string>& files)
+{
+    std::vector<std::string> readable;
+    for (const std::string& f : files) {
+        struct stat st {};
+        if (stat(f.c_str(), &st) != 0) {
+            std::fprintf(stderr, "kxfer: cannot send %s: %s\n", f.c_str(), std::strerror(errno));
+        } else if (S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "kxfer: cannot send %s: it is a directory\n", f.c_str());
+        } else if (!S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "kxfer: cannot send %s: not a regular file\n", f.c_str());
+        } else if (access(f.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "kxfer: cannot send %s: %s\n", f.c_str(), std::strerror(errno));
+        } else {
+            readable.push_back(f);
+            continue;
+        }
+        ++filesNotSent;
+    }
+    return readable;
+}
+
+// Why the receive directory cannot be used, in words; empty when it can.
+std::string directoryProblem(const std::string& dir)
+{
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return errno == ENOENT ? "no such directory" : std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return S_ISREG(st.st_mode) ? "it is a file, not a directory" : "it is not a directory";
+    if (access(dir.c_str(), W_OK | X_OK) != 0)
+        return errno == EACCES ? "no permission to create files in it" : std::strerror(errno);
+    return std::string();
 }
 
 uint32_t blockSizeOf(kxfer::Protocol protocol)
@@ -79,6 +130,14 @@ std::string openFailure(const std::string& name, uint16_t code)
         return "not a socket port name (AF_INET:host:port, AF_INET6:[address]:port)";
     if (socket && code == ENXIO)
         return "no address for that host";
+    if (!socket && code == ENOTTY)
+        return "it is not a serial port or terminal, so it cannot carry a transfer";
+    if (!socket && code == ENOENT)
+        return "no such device or file";
+    if (!socket && (code == EACCES || code == EPERM))
+        return "no permission to use it (is your user in the dialout group?)";
+    if (!socket && code == EISDIR)
+        return "it is a directory, not a port";
     return std::strerror(code);
 }
 
@@ -135,11 +194,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kxfer: %s\nTry 'kxfer --help'.\n", parsed.error.c_str());
         return kExitUsage;
     }
-    const kxfer::Options& o = parsed.options;
+    kxfer::Options o = parsed.options;
     if (!o.directory.empty()) {
-        struct stat st {};
-        if (stat(o.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "kxfer: %s is not a directory\n", o.directory.c_str());
+        std::string problem = directoryProblem(o.directory);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "kxfer: cannot receive into %s: %s\n", o.directory.c_str(),
+                         problem.c_str());
             return kExitUsage;
         }
     }
@@ -150,6 +210,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kxfer: cannot open %s: %s (error %u)\n", o.port.c_str(),
                      openFailure(o.port, code).c_str(), static_cast<unsigned>(code));
         return kExitPort;
+    }
+    if (o.direction == kxfer::Direction::Send) {
+        o.files = readableFiles(o.files);
+        if (o.files.empty()) {
+            CommClose(port);
+            return kExitFailed;
+        }
     }
     if (o.speed != 0 && CommSetBaud(port, o.speed) != 0)
         std::fprintf(stderr, "kxfer: cannot set the speed %u on %s (error %u)\n", o.speed,
@@ -172,5 +239,8 @@ int main(int argc, char** argv)
     uint16_t rc = runTransfer(o, port, &control);
     line.finish();
     CommClose(port);
-    return rc == 0 ? kExitOk : kExitFailed;
+    if (rc == 0 && filesNotSent != 0)
+        std::fprintf(stderr, "kxfer: %d file%s could not be sent\n", filesNotSent,
+                     filesNotSent == 1 ? "" : "s");
+    return rc == 0 && filesNotSent == 0 ? kExitOk : kExitFailed;
 }

@@ -206,9 +206,19 @@ OPTIONS
 
     Ctrl-C ends a transfer and tells the other side to stop.
 
+    File names are taken as they are: blanks, commas, quotes, * and ? are part of the name
+    (let the shell expand patterns).
+
+FILE TIMES
+    YModem and ZModem carry each file's modification time as seconds since 1970-01-01 UTC,
+    as lrzsz and most other programs do, and kxfer sends and sets times that way. For a
+    peer that sends local wall-clock time instead, set SERLYN2FLAGS: "T:Z" keeps UTC for
+    ZModem only, "T:Y" for YModem only, "T:N" reads and writes local time for both.
+
 EXIT STATUS
     0  every file was moved
-    1  the transfer failed or was cancelled (the reason is shown)
+    1  the transfer failed or was cancelled, or a file could not be sent (the reason is
+       shown)
     2  the command line is wrong
     3  the port could not be opened
 

@@ -67,6 +67,7 @@ void Progress::startFile(const char* name, const char* info, Clock::time_point n
     bytes_ = 0;
     lastBlock_ = 0;
     blockWraps_ = 0;
+    countsBytes_ = false;
     started_ = now;
     open_ = true;
     update(0, now, true);
@@ -149,11 +150,15 @@ void Progress::onStatus(uint16_t msg, const void* datum, Clock::time_point now)
         break;
     case XFMSG_TX_BYTES:
     case XFMSG_RX_BYTES:
+        countsBytes_ = true;
         update(dword(datum), now);
         break;
     case XFMSG_TX_BLOCK:
     case XFMSG_RX_BLOCK:
-        updateFromBlock(word(datum), now);
+        // A file whose bytes are reported is followed by them: a block stands for 128 or
+        // 1024 bytes as the sender chooses.
+        if (!countsBytes_)
+            updateFromBlock(word(datum), now);
         break;
     case XFMSG_RX_FILE_DONE:
         if (size_ != 0)

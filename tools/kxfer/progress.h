@@ -44,6 +44,7 @@ private:
     uint64_t bytes_ = 0;
     uint16_t lastBlock_ = 0;
     uint64_t blockWraps_ = 0;
+    bool countsBytes_ = false; // the file's bytes come as counts, not block numbers
     Clock::time_point started_{};
     Clock::time_point drawn_{};
     std::string lastLine_;

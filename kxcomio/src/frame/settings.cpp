@@ -37,8 +37,14 @@ void applyAbortMode(uint16_t &mode, std::string_view value)
     }
 }
 
-void applyUtcTimes(LibrarySettings &s, std::string_view value)
+// Times are UTC by default. Once a value holds "T" items, the protocols they name keep UTC
+// and the others exchange local wall-clock time ("T:N" names neither: local time for both).
+void applyUtcTimes(LibrarySettings &s, std::string_view value, bool firstTimesItem)
 {
+    if (firstTimesItem) {
+        s.utcYModem = false;
+        s.utcZModem = false;
+    }
     for (char c : value) {
         if (c == 'Y')
             s.utcYModem = true;
@@ -57,13 +63,17 @@ void applyExtendedBuffering(bool &setting, std::string_view value)
     }
 }
 
-void applyItem(LibrarySettings &s, char letter, std::string_view value)
+// timesSeen: whether an earlier item of the same value was a "T" item.
+void applyItem(LibrarySettings &s, char letter, std::string_view value, bool &timesSeen)
 {
     switch (letter) {
     case 'A': applySwitch(s.archiveAttribute, value); break;
     case 'P': applySwitch(s.presizeFiles, value); break;
     case 'K': applyAbortMode(s.abortCheckMode, value); break;
-    case 'T': applyUtcTimes(s, value); break;
+    case 'T':
+        applyUtcTimes(s, value, !timesSeen);
+        timesSeen = true;
+        break;
     case 'X': applyExtendedBuffering(s.extendedBuffering, value); break;
     default: break;
     }
@@ -93,9 +103,10 @@ LibrarySettings parseSerlynFlags(std::string_view value, LibrarySettings setting
 {
     const std::string flags = upperCaseCopy(value);
     size_t pos = 0;
+    bool timesSeen = false;
     while (pos < flags.size()) {
         if (pos + 1 < flags.size() && flags[pos + 1] == ':')
-            applyItem(settings, flags[pos], itemValue(flags, pos + 2));
+            applyItem(settings, flags[pos], itemValue(flags, pos + 2), timesSeen);
         const size_t separator = flags.find(';', pos);
         if (separator == std::string::npos)
             break;

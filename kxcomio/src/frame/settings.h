@@ -10,8 +10,8 @@ struct LibrarySettings {
     bool archiveAttribute = true;   // "A": received files get the archive attribute
     uint16_t abortCheckMode = 2;    // "K": keyboard abort check mode 0, 1 or 2
     bool presizeFiles = true;       // "P": received files pre-sized to the announced length
-    bool utcYModem = false;         // "T" with "Y": YModem file times in UTC
-    bool utcZModem = false;         // "T" with "Z": ZModem file times in UTC
+    bool utcYModem = true;          // YModem file times in UTC unless a "T" item leaves out "Y"
+    bool utcZModem = true;          // ZModem file times in UTC unless a "T" item leaves out "Z"
     bool extendedBuffering = false; // "X": CommSetExtBuffer may change hardware buffering
 };
 

@@ -21,8 +21,9 @@ constexpr size_t kXferNameMax = 260;
 
 // ---- send list -------------------------------------------------------------------------
 // Builds the entries for a text of specifications (runs of blanks, tabs or commas separate
-// them; "quoted" ones may hold both; * and ? are searched). protocol 'Y' or 'Z' selects the
-// time convention. Null with *noMemory clear: nothing matched.
+// them; "quoted" ones may hold both; * and ? are searched; inside quotes \" \\ \* \? \[ are
+// those characters, taken literally). protocol 'Y' or 'Z' selects the time convention. Null
+// with *noMemory clear: nothing matched.
 XferFileEntry* XferBuildSendList(const char* specs, char protocol, bool* noMemory);
 void XferFreeSendList(XferFileEntry* list);
 // The list entry's name as sent: without drive letter and colon, and with noDirs only the
@@ -111,7 +112,7 @@ void XferParseFileInfo(const char* text, size_t length, uint64_t* size, uint64_t
 
 // ---- times -----------------------------------------------------------------------------
 // Seconds to send for a file modified at mtime (protocol 'Y' or 'Z' picks the T setting):
-// the local time read as UTC by default, the true UTC with the T setting.
+// the true UTC by default, the local time read as UTC when a T item leaves the protocol out.
 uint64_t XferTimeForSend(time_t mtime, char protocol);
 uint64_t XferTimeForSendWith(time_t mtime, bool utc);
 // The file time that a received time stands for; false when it is before 1980-01-01 local.

@@ -1,6 +1,8 @@
 // The list of files to send, built from a text of file specifications: blanks, tabs and
 // commas separate them, a "quoted" one may hold both, and * and ? in the last component are
-// searched in its directory (hidden files and anything but plain files are left out).
+// searched in its directory (hidden files and anything but plain files are left out). Inside
+// quotes a backslash before " \ * ? or [ stands for that character itself, never searched:
+// a caller with names taken literally quotes each and escapes those five.
 #include "xfer/files.h"
 
 #include <climits>
@@ -17,9 +19,50 @@ namespace kxcomio {
 
 namespace {
 
-std::vector<std::string> splitSpecifications(const char* specs)
+// Characters that a backslash inside quotes makes literal.
+bool isEscapable(char c)
 {
-    std::vector<std::string> result;
+    return c == '"' || c == '\\' || c == '*' || c == '?' || c == '[';
+}
+
+// One specification: its characters and, for each, whether it was escaped (a literal '*' or
+// '?' does not search).
+struct Specification {
+    std::string text;
+    std::vector<bool> literal;
+
+    void append(char c, bool isLiteral)
+    {
+        text += c;
+        literal.push_back(isLiteral);
+    }
+    size_t lastSlash() const { return text.rfind('/'); }
+    // True when the last component holds a * or ? that was not escaped.
+    bool searches() const
+    {
+        size_t slash = lastSlash();
+        for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < text.size(); ++i)
+            if ((text[i] == '*' || text[i] == '?') && !literal[i])
+                return true;
+        return false;
+    }
+    // The last component as an fnmatch pattern: escaped characters stay literal there too.
+    std::string namePattern() const
+    {
+        size_t slash = lastSlash();
+        std::string pattern;
+        for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < text.size(); ++i) {
+            if (literal[i] && isEscapable(text[i]))
+                pattern += '\\';
+            pattern += text[i];
+        }
+        return pattern;
+    }
+};
+
+std::vector<Specification> splitSpecifications(const char* specs)
+{
+    std::vector<Specification> result;
     const char* p = specs;
     auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
     while (*p != '\0') {
@@ -27,26 +70,32 @@ std::vector<std::string> splitSpecifications(const char* specs)
             ++p;
         if (*p == '\0')
             break;
-        std::string spec;
+        Specification spec;
         if (*p == '"') {
             ++p;
-            while (*p != '\0' && *p != '"')
-                spec += *p++;
+            while (*p != '\0' && *p != '"') {
+                if (*p == '\\' && isEscapable(p[1])) {
+                    spec.append(p[1], true);
+                    p += 2;
+                } else {
+                    spec.append(*p++, false);
+                }
+            }
             if (*p == '"')
                 ++p;
         } else {
             while (*p != '\0' && !isSeparator(*p))
-                spec += *p++;
+                spec.append(*p++, false);
         }
-        if (!spec.empty())
+        if (!spec.text.empty())
             result.push_back(std::move(spec));
     }
     return result;
 }
 
-// The full form of a specification: its directory resolved, its last component as given.
-// Empty when the directory does not exist.
-std::string fullPath(const std::string& spec)
+// The directory of a specification resolved, ending in '/'. Empty when it does not exist or
+// the last component is empty, "." or "..".
+std::string fullDirectory(const std::string& spec)
 {
     size_t slash = spec.rfind('/');
     std::string dir = slash == std::string::npos ? "." : spec.substr(0, slash + 1);
@@ -57,7 +106,7 @@ std::string fullPath(const std::string& spec)
     std::string full(resolved);
     if (full.back() != '/')
         full += '/';
-    return full + name;
+    return full;
 }
 
 struct EntryBuilder {
@@ -93,14 +142,11 @@ struct EntryBuilder {
         tail = &entry->pNext;
     }
 
-    void search(const std::string& pattern)
+    // Adds the plain files of dir (ending in '/') whose names match the fnmatch pattern.
+    void search(const std::string& dir, const std::string& pattern)
     {
-        size_t slash = pattern.rfind('/');
-        std::string dir = pattern.substr(0, slash + 1);
         // "*.*" matched names without a dot too.
-        std::string mask = pattern.compare(slash + 1, std::string::npos, "*.*") == 0
-                               ? std::string(1, '*')
-                               : pattern.substr(slash + 1);
+        std::string mask = pattern == "*.*" ? std::string(1, '*') : pattern;
         DIR* d = opendir(dir.c_str());
         if (d == nullptr)
             return;
@@ -125,14 +171,15 @@ XferFileEntry* XferBuildSendList(const char* specs, char protocol, bool* noMemor
 {
     EntryBuilder builder{protocol};
     if (specs != nullptr) {
-        for (const std::string& spec : splitSpecifications(specs)) {
-            std::string full = fullPath(spec);
-            if (full.empty())
+        for (const Specification& spec : splitSpecifications(specs)) {
+            std::string dir = fullDirectory(spec.text);
+            if (dir.empty())
                 continue;
-            if (full.find_first_of("*?", full.rfind('/')) != std::string::npos)
-                builder.search(full);
+            size_t slash = spec.lastSlash();
+            if (spec.searches())
+                builder.search(dir, spec.namePattern());
             else
-                builder.add(full);
+                builder.add(dir + spec.text.substr(slash == std::string::npos ? 0 : slash + 1));
             if (builder.noMemory)
                 break;
         }

@@ -5,6 +5,7 @@
 //           per block) -> EOT, sent again while the receiver answers NAK.
 // Receiver: ask with 'C' three times, then NAK (12 tries of 6 s) -> block loop (10 s for the
 //           header character, usRetries failed attempts in a row) -> EOT answered with ACK.
+//           An EOT as the first answer to the request is an empty file.
 #include "xfer/xmodem.h"
 
 #include "check/check.h"
@@ -39,6 +40,8 @@ Start waitForStart(CommPort* port, const XferControl* control, uint32_t* abortAn
             return Start::Nak;
         if (c == kCrcRequest)
             return Start::Crc;
+        if (lineGone(port, c))
+            break;
     }
     return Start::TimedOut;
 }
@@ -124,7 +127,7 @@ struct Sender {
             userAbort(port, control, abortAnswer);
             return Outcome::Failure;
         case Start::TimedOut:
-            XferReport(control, XFMSG_SENDER_TIMEOUT);
+            XferReport(control, XferLinkError(port) != 0 ? XFMSG_LINE_GONE : XFMSG_SENDER_TIMEOUT);
             return Outcome::Failure;
         case Start::Nak:
             if (large) {
@@ -171,7 +174,7 @@ struct Sender {
     }
 
     // What ended the wait for the answer to a block.
-    enum class Answer { Ack, Nak, TimedOut, Cancel, Abort, TooManyBad };
+    enum class Answer { Ack, Nak, TimedOut, Cancel, Abort, TooManyBad, LineGone };
 
     // Reads until ACK, NAK or CAN; *waitedOut shortens the waits once one has run out.
     Answer awaitAnswer(uint16_t size, int* badAnswers, bool* waitedOut)
@@ -184,6 +187,8 @@ struct Sender {
                 return Answer::Nak;
             if (c == kCAN)
                 return Answer::Cancel;
+            if (lineGone(port, c))
+                return Answer::LineGone;
             if (c == kXferNoChar)
                 XferReport(control, XFMSG_SENDER_TIMEOUT);
             if (++*badAnswers >= kMaxRetries)
@@ -228,6 +233,9 @@ struct Sender {
                 return Outcome::Failure;
             case Answer::TooManyBad:
                 return tooManyRetries();
+            case Answer::LineGone:
+                XferReport(control, XFMSG_LINE_GONE);
+                return Outcome::Failure;
             }
         }
         return tooManyRetries();
@@ -286,15 +294,17 @@ struct Receiver {
                 crc = false, acceptLarge = false;
             XferWriteChar(port, crc ? kCrcRequest : kNAK);
             uint16_t c = XferReadChar(port, kStartTimeoutMs);
+            if (lineGone(port, c))
+                break;
             if (c == kXferNoChar)
                 continue;
-            if (c == kSOH || (c == kSTX && acceptLarge)) {
+            if (c == kSOH || (c == kSTX && acceptLarge) || c == kEOT) {
                 header = c;
                 return Outcome::Success;
             }
             XferSleep(1000);
         }
-        XferReport(control, XFMSG_SENDER_TIMEOUT);
+        XferReport(control, XferLinkError(port) != 0 ? XFMSG_LINE_GONE : XFMSG_SENDER_TIMEOUT);
         return Outcome::Failure;
     }
 
@@ -308,7 +318,13 @@ struct Receiver {
         return receiveBlocks();
     }
 
-    enum class Attempt { Accepted, Failed, TimedOut, Done, Fail };
+    enum class Attempt { Accepted, Failed, TimedOut, Done, Fail, LineGone };
+
+    // A wait that ran out: the line may have gone.
+    Attempt timedOut() const
+    {
+        return XferLinkError(port) != 0 ? Attempt::LineGone : Attempt::TimedOut;
+    }
 
     Attempt attempt()
     {
@@ -319,15 +335,16 @@ struct Receiver {
         if (c == 0) {
             c = XferReadChar(port, kAnswerTimeoutMs);
             if (c == kXferNoChar)
-                return Attempt::TimedOut;
+                return timedOut();
             if (c == kCAN) {
                 XferReport(control, XFMSG_REMOTE_CANCEL);
                 return Attempt::Fail;
             }
-            if (c == kEOT) {
-                XferWriteChar(port, kACK);
-                return Attempt::Done;
-            }
+        }
+        if (c == kEOT) {
+            // Also as the first answer to the request: the sender's file is empty.
+            XferWriteChar(port, kACK);
+            return Attempt::Done;
         }
         uint16_t size;
         if (c == kSOH) {
@@ -349,12 +366,12 @@ struct Receiver {
                 userAbort(port, control, abortAnswer);
                 return Attempt::Fail;
             }
-            return Attempt::TimedOut;
+            return timedOut();
         }
         uint8_t check[2] = {};
         uint16_t checkLength = crc ? 2 : 1;
         if (XferReadBlock(port, check, checkLength, charTimeout) < checkLength)
-            return Attempt::TimedOut;
+            return timedOut();
 
         uint8_t number = frame[0];
         const uint8_t* data = frame + 2;
@@ -382,6 +399,7 @@ struct Receiver {
             XferReport(control, XFMSG_WRITE_ERROR, path);
             return Attempt::Fail;
         }
+        XferReportLong(control, XFMSG_RX_BYTES, static_cast<uint32_t>(file.position()));
         uint32_t abortAnswer = XferCheckAbort(control);
         if (abortAnswer != kXferGoOn) {
             userAbort(port, control, abortAnswer);
@@ -407,6 +425,9 @@ struct Receiver {
             case Attempt::Done:
                 return Outcome::Success;
             case Attempt::Fail:
+                return Outcome::Failure;
+            case Attempt::LineGone:
+                XferReport(control, XFMSG_LINE_GONE);
                 return Outcome::Failure;
             case Attempt::TimedOut:
                 timedOut = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kxcomio/port.h"
+#include "xfer/frame.h"
 
 #include <cstdint>
 
@@ -26,6 +27,13 @@ constexpr uint32_t kAnswerTimeoutMs = 10000;
 constexpr uint32_t kRetryAnswerTimeoutMs = 3000;
 // Sends of one block, bad answers to it, or tries of the start: the twelfth ends it.
 constexpr int kMaxRetries = 12;
+
+// A read that came back empty because the line has gone (hung up, connection closed): no
+// further wait can bring anything, so the engines end with that reason.
+inline bool lineGone(CommPort* port, uint16_t readResult)
+{
+    return readResult == kXferNoChar && XferLinkError(port) != 0;
+}
 
 // Bits per second of the port, 0 when it has none (a socket, a pipe).
 inline uint32_t lineSpeed(CommPort* port)

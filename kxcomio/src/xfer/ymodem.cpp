@@ -28,7 +28,12 @@ using namespace xymodem;
 constexpr int kRequestReads = 12;
 constexpr int kAnswerReads = 10;
 constexpr int kEotReads = 12;
+// Requests for the next header once a file is complete: the sender is there and answers at
+// once, so a silent line means its closing header was lost.
+constexpr int kRequestsAfterFile = 2;
 constexpr uint32_t kGPollMs = 10;
+// An ending that sends no cancel sequence.
+constexpr uint32_t kNoCancel = kXferGoOn;
 
 enum class Outcome { Success, Failure };
 
@@ -47,7 +52,8 @@ struct YSender {
     int retries = 0;
     uint32_t bitsPerSecond = 0;
 
-    // Ends the transfer for an abort (answer), a CAN or unanswered reads.
+    // Ends the transfer for an abort (answer), a CAN, unanswered reads or a line that has gone
+    // (kNoCancel: nothing can reach the receiver).
     Outcome endTransfer(uint16_t msg, uint32_t abortAnswer = kXferAbortWithCancel)
     {
         if (abortAnswer == kXferAbortWithCancel)
@@ -69,6 +75,8 @@ struct YSender {
             }
             if (c == kCAN)
                 return endTransfer(XFMSG_REMOTE_CANCEL);
+            if (lineGone(port, c))
+                return endTransfer(XFMSG_LINE_GONE, kNoCancel);
             ++retries;
             if (c == kXferNoChar)
                 continue;
@@ -80,7 +88,7 @@ struct YSender {
     }
 
     // What ended the wait for the answer to a block.
-    enum class Answer { Ack, Nak, TimedOut, Cancel, Abort, Unanswered };
+    enum class Answer { Ack, Nak, TimedOut, Cancel, Abort, Unanswered, LineGone };
 
     // Reads until ACK, NAK or CAN; *waitedOut shortens the waits once one has run out.
     Answer awaitAnswer(uint16_t size, uint32_t* abortAnswer, bool* waitedOut)
@@ -93,6 +101,8 @@ struct YSender {
                 return Answer::Nak;
             if (c == kCAN)
                 return Answer::Cancel;
+            if (lineGone(port, c))
+                return Answer::LineGone;
             if (c == kXferNoChar)
                 XferReport(control, XFMSG_SENDER_TIMEOUT);
             *abortAnswer = XferCheckAbort(control);
@@ -137,6 +147,8 @@ struct YSender {
                 return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
             case Answer::Unanswered:
                 return endTransfer(XFMSG_SENDER_TIMEOUT);
+            case Answer::LineGone:
+                return endTransfer(XFMSG_LINE_GONE, kNoCancel);
             }
             if (++retries >= kMaxRetries)
                 return endTransfer(XFMSG_TOO_MANY_RETRIES);
@@ -200,6 +212,8 @@ struct YSender {
                 XferReport(control, XFMSG_REMOTE_CANCEL);
                 return Outcome::Failure;
             }
+            if (lineGone(port, c))
+                return endTransfer(XFMSG_LINE_GONE, kNoCancel);
         }
         file.close();
         XferReport(control, XFMSG_SENDER_TIMEOUT);
@@ -291,6 +305,7 @@ struct YReceiver {
     // to 0 and mistake a data block for the header.
     uint32_t expected = 0;
     bool batchDone = false;
+    int filesDone = 0;
 
     uint8_t request() const { return gMode ? kGRequest : kCrcRequest; }
 
@@ -309,9 +324,14 @@ struct YReceiver {
         return Outcome::Failure;
     }
 
+    // Asks for the next header. Once a file is complete, a sender that is gone or stays
+    // silent ends the batch well: its closing empty header can be lost (lrzsz's sb flushes
+    // the line as it exits, so in G mode the last block it wrote may never leave), and every
+    // file it announced has arrived whole.
     Outcome askForBatch()
     {
-        for (int attempt = 0; attempt < kRequestReads; ++attempt) {
+        const int tries = filesDone > 0 ? kRequestsAfterFile : kRequestReads;
+        for (int attempt = 0; attempt < tries; ++attempt) {
             uint32_t abortAnswer = XferCheckAbort(control);
             if (abortAnswer != kXferGoOn)
                 return abortBy(abortAnswer);
@@ -321,8 +341,24 @@ struct YReceiver {
                 header = c;
                 return Outcome::Success;
             }
+            if (c == kXferNoChar && XferLinkError(port) != 0)
+                break;
             if (c != kXferNoChar)
                 XferSleep(kStartTimeoutMs);
+        }
+        if (filesDone > 0) {
+            batchDone = true;
+            return Outcome::Success;
+        }
+        return failForSilence();
+    }
+
+    // The sender never answered: a line that has gone says so.
+    Outcome failForSilence()
+    {
+        if (XferLinkError(port) != 0) {
+            XferReport(control, XFMSG_LINE_GONE);
+            return Outcome::Failure;
         }
         XferReport(control, XFMSG_SENDER_TIMEOUT);
         return cancelWith(XFMSG_TOO_MANY_RETRIES);
@@ -344,10 +380,24 @@ struct YReceiver {
                 header = c;
                 return Outcome::Success;
             }
+            if (lineGone(port, c)) {
+                XferReport(control, XFMSG_LINE_GONE);
+                return Outcome::Failure;
+            }
             if (c != kXferNoChar)
                 XferSleep(1000);
         }
         return cancelWith(XFMSG_SENDER_TIMEOUT);
+    }
+
+    // The bytes of the file so far, for a progress display: block numbers alone do not say
+    // them, the sender picks 128- or 1024-byte blocks as it goes.
+    void reportBytes()
+    {
+        uint64_t bytes = file.position();
+        if (announcedSize != 0 && bytes > announcedSize)
+            bytes = announcedSize;
+        XferReportLong(control, XFMSG_RX_BYTES, static_cast<uint32_t>(bytes));
     }
 
     // Cuts the file to what the sender announced (removing the fill of the last block),
@@ -389,7 +439,13 @@ struct YReceiver {
         return askForData();
     }
 
-    enum class Attempt { Accepted, Failed, TimedOut, EndOfFile, Fail, BatchEnd };
+    enum class Attempt { Accepted, Failed, TimedOut, EndOfFile, Fail, BatchEnd, LineGone };
+
+    // A wait that ran out: the line may have gone.
+    Attempt timedOut() const
+    {
+        return XferLinkError(port) != 0 ? Attempt::LineGone : Attempt::TimedOut;
+    }
 
     Attempt failedCheck(uint16_t msg)
     {
@@ -408,7 +464,7 @@ struct YReceiver {
         if (c == 0) {
             c = XferReadChar(port, kAnswerTimeoutMs);
             if (c == kXferNoChar)
-                return Attempt::TimedOut;
+                return timedOut();
             if (c == kCAN) {
                 XferReport(control, XFMSG_REMOTE_CANCEL);
                 return Attempt::Fail;
@@ -424,7 +480,7 @@ struct YReceiver {
         XferReportWord(control, XFMSG_RX_BLOCK, static_cast<uint16_t>(expected));
         uint16_t wanted = static_cast<uint16_t>(size + 4);
         if (XferReadBlock(port, frame.data(), wanted, 1000) < wanted)
-            return Attempt::TimedOut;
+            return timedOut();
         uint8_t number = frame[0];
         const uint8_t* data = frame.data() + 2;
         if (static_cast<uint8_t>(~number) != frame[1])
@@ -454,6 +510,7 @@ struct YReceiver {
             cancelWith(XFMSG_WRITE_ERROR, path.c_str());
             return Attempt::Fail;
         }
+        reportBytes();
         uint32_t abortAnswer = XferCheckAbort(control);
         if (abortAnswer != kXferGoOn) {
             abortBy(abortAnswer);
@@ -497,13 +554,20 @@ struct YReceiver {
             case Attempt::Accepted:
                 failures = 0;
                 break;
-            case Attempt::EndOfFile:
+            case Attempt::EndOfFile: {
                 closeFile();
+                ++filesDone;
+                XferFileInfo done{path.data(), nullptr};
+                XferReport(control, XFMSG_RX_FILE_DONE, &done);
                 return Outcome::Success;
+            }
             case Attempt::BatchEnd:
                 batchDone = true;
                 return Outcome::Success;
             case Attempt::Fail:
+                return Outcome::Failure;
+            case Attempt::LineGone:
+                XferReport(control, XFMSG_LINE_GONE);
                 return Outcome::Failure;
             case Attempt::TimedOut:
                 timedOut = true;

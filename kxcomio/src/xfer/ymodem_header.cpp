@@ -7,6 +7,7 @@
 
 namespace kxcomio {
 
+// The name ends at its NUL byte (blanks are part of it); the size and time follow it.
 YModemHeader XferParseYModemHeader(const uint8_t* block, size_t blockSize)
 {
     YModemHeader header;
@@ -15,7 +16,7 @@ YModemHeader XferParseYModemHeader(const uint8_t* block, size_t blockSize)
         return header;
     }
     size_t nameLength = 0;
-    while (nameLength < blockSize && block[nameLength] != 0 && block[nameLength] != ' ')
+    while (nameLength < blockSize && block[nameLength] != 0)
         ++nameLength;
     header.name.assign(reinterpret_cast<const char*>(block), nameLength);
     if (nameLength + 1 < blockSize) {

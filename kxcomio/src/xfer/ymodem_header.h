@@ -12,7 +12,7 @@ constexpr size_t kYModemHeaderSize = 128;
 
 struct YModemHeader {
     bool endOfBatch = false; // the block starts with a zero byte
-    std::string name;        // up to the first zero byte or blank
+    std::string name;        // up to the first zero byte (blanks included)
     bool hasInfo = false;    // the block goes on after the name's terminator
     std::string info;        // from there up to the next zero byte
     uint64_t size = 0;       // from the information text; 0 when absent

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -167,12 +169,70 @@ TEST_F(KxferTcp, APeerThatLeavesEndsTheTransferAsAFailure)
     EXPECT_FALSE(errors().empty());
 }
 
+TEST_F(KxferTcp, SendsNamesAsTheyAreAndNamesAFileItCannotSend)
+{
+    // Quotes, wildcards, blanks and commas are part of the names; "star*" exists beside
+    // star1 and star2, which must stay at home. A missing file is named and makes the exit
+    // non-zero, while the others still go.
+    const std::vector<std::string> sent = {"a\"b c", "star*", "q?", "x,y", "back\\slash"};
+    for (const std::string& name : sent)
+        writeFile(dir + "/ours/" + name, 3000, 7);
+    writeFile(dir + "/ours/star1", 10, 8);
+    writeFile(dir + "/ours/star2", 10, 9);
+    writeFile(dir + "/ours/a", 10, 10);
+    const std::string port = serve("rz -q");
+    EXPECT_EQ(kxfer("send -q --protocol zmodem --port " + port +
+                    " 'a\"b c' 'star*' missing 'q?' 'x,y' 'back\\slash'"),
+              1)
+        << errors();
+    EXPECT_EQ(peerExit(), 0) << contents(dir + "/peer.err");
+    std::set<std::string> arrived;
+    for (const auto& entry : fs::directory_iterator(dir + "/theirs"))
+        arrived.insert(entry.path().filename().string());
+    EXPECT_EQ(arrived, std::set<std::string>(sent.begin(), sent.end()));
+    EXPECT_NE(errors().find("missing"), std::string::npos) << errors();
+}
+
+TEST_F(KxferTcp, SaysInWordsWhyADirectoryOrAPortCannotBeUsed)
+{
+    writeFile(dir + "/plain", 10000, 11);
+    EXPECT_EQ(kxfer("receive -p ymodem --port /dev/null --dir " + dir + "/plain"), 2);
+    EXPECT_NE(errors().find("is a file, not a directory"), std::string::npos) << errors();
+    EXPECT_EQ(kxfer("receive -p ymodem --port /dev/null --dir " + dir + "/nowhere"), 2);
+    EXPECT_NE(errors().find("no such directory"), std::string::npos) << errors();
+    EXPECT_EQ(kxfer("receive -p ymodem --port /dev/null --dir " + dir + "/ours"), 3);
+    EXPECT_NE(errors().find("not a serial port"), std::string::npos) << errors();
+    EXPECT_EQ(errors().find("Inappropriate ioctl"), std::string::npos) << errors();
+}
+
+TEST_F(KxferTcp, XModemEmptyFileBetweenTwoKxfers)
+{
+    // Over a pty pair: the sender answers the request with EOT at once, and the receiver
+    // must take it as an empty file rather than wait for a block.
+    const std::string a = dir + "/pty-a", b = dir + "/pty-b";
+    const pid_t relay = spawnShell("exec socat PTY,raw,echo=0,link=" + a + " PTY,raw,echo=0,link=" + b);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!fs::exists(a) || !fs::exists(b)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    writeFile(dir + "/ours/empty.bin", 0, 1);
+    writeFile(dir + "/theirs/copy.bin", 500, 2); // replaced by the empty copy
+    const pid_t receiver = spawnShell("exec " + std::string(KXFER_PATH) + " receive -q -p xmodem -l " + a +
+                                      " " + dir + "/theirs/copy.bin 2>" + dir + "/receiver.err");
+    EXPECT_EQ(kxfer("send -q -p xmodem -l " + b + " empty.bin", 60), 0) << errors();
+    EXPECT_EQ(waitChild(receiver, 60), 0) << contents(dir + "/receiver.err");
+    EXPECT_EQ(fs::file_size(dir + "/theirs/copy.bin"), 0u);
+    kill(relay, SIGTERM);
+    waitChild(relay, 5);
+}
+
 TEST_F(KxferTcp, HelpNamesTheSocketPorts)
 {
     EXPECT_EQ(kxfer("--help >" + dir + "/help.txt"), 0);
     const std::string help = contents(dir + "/help.txt");
     EXPECT_NE(help.find("AF_INET:host:port"), std::string::npos);
     EXPECT_NE(help.find("AF_INET6:[::1]:port"), std::string::npos);
+    EXPECT_NE(help.find("UTC"), std::string::npos) << "file times and how to change them";
+    EXPECT_NE(help.find("SERLYN2FLAGS"), std::string::npos);
 }
 
 } // namespace
