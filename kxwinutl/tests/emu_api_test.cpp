@@ -329,8 +329,9 @@ TEST_F(PrinterFile, AutoPrintOnLineFeedsAndWrap)
     EmuSetVT100Printer(t.emu, name.c_str());
     t.feed("\x1b[?5iab\nc\x0b\x0c" "defg\x1b[?4ih\n");
     // Each line feed prints the cursor row first with CR and its own control byte; an
-    // automatic wrap prints the row with CR LF.
-    EXPECT_EQ(contents(), "ab \r\n  c\r\x0b   \r\x0c  d\r\n");
+    // automatic wrap prints the row with CR LF. The "c" in the last column leaves a pending
+    // wrap that the two scrolling line feeds keep, so "d" starts a new row and "g" wraps again.
+    EXPECT_EQ(contents(), "ab \r\n  c\r\x0b   \r\x0c   \r\ndef\r\n");
     EXPECT_EQ(t.emu->fbPrinter & 1, 0);
 }
 
