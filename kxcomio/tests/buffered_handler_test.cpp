@@ -536,6 +536,37 @@ TEST(BufferedHandler, NotificationMayReadThroughTheHandler)
     gNotifyPort = nullptr;
 }
 
+std::atomic<bool> gWaitingInNotify{false};
+std::atomic<std::uint16_t> gNotifyWaitResult{0};
+
+// Takes what is pending, then waits for more far longer than the test runs.
+std::uint16_t waitLongInNotify(std::uint16_t pending, std::uint32_t, BuffHandler*)
+{
+    for (std::uint16_t i = 0; i < pending; ++i)
+        CommReadBuffChr(gNotifyPort, 0);
+    gWaitingInNotify = true;
+    gNotifyWaitResult = CommReadBuffChr(gNotifyPort, 60000);
+    return 0;
+}
+
+// A read waiting inside the notification holds the handler's thread (and its lock): the kill
+// wakes it too rather than waiting out its time-out.
+TEST(BufferedHandler, KillWakesAReadWaitingInTheNotification)
+{
+    PtyPort pty;
+    gNotifyPort = pty.port();
+    gWaitingInNotify = false;
+    gNotifyWaitResult = 0;
+    HandlerOptions options;
+    options.notify = waitLongInNotify;
+    ASSERT_EQ(startHandler(pty.port(), options), 0);
+    pty.send({1});
+    ASSERT_TRUE(eventually([] { return gWaitingInNotify.load(); }));
+    EXPECT_EQ(CommKillBuffHandler(pty.port(), nullptr, nullptr), 0);
+    EXPECT_EQ(gNotifyWaitResult.load(), 65535);
+    gNotifyPort = nullptr;
+}
+
 TEST(BufferedHandler, PurgeDiscardsPendingInput)
 {
     PtyPort pty;

@@ -9,7 +9,8 @@
 namespace kxcomio::buffered {
 namespace {
 
-// One lock for every port: entering and leaving are short, and the kill is rare.
+// One lock for every port: entering and leaving are short, and the kill is rare. A handler's
+// count stays in the map from its first use to its kill, so a call costs no allocation.
 struct Registry {
     std::mutex mutex;
     std::condition_variable left;
@@ -41,11 +42,8 @@ HandlerUse::~HandlerUse()
         return;
     Registry& r = registry();
     std::lock_guard hold(r.mutex);
-    const auto found = r.users.find(handler_);
-    if (--found->second == 0) {
-        r.users.erase(found);
+    if (--r.users[handler_] == 0)
         r.left.notify_all();
-    }
 }
 
 bool handlerRuns(const CommPort* port) noexcept
@@ -84,7 +82,11 @@ BuffHandler* detachHandler(CommPort* port)
     // may hold while it enters or leaves.
     handler->beginClosing();
     std::unique_lock hold(r.mutex);
-    r.left.wait(hold, [&] { return r.users.find(handler) == r.users.end(); });
+    r.left.wait(hold, [&] {
+        const auto found = r.users.find(handler);
+        return found == r.users.end() || found->second == 0;
+    });
+    r.users.erase(handler);
     return handler;
 }
 

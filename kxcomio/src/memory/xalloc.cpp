@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "memory/page_allocator.h"
+#include "kxcommon/page_allocator.h"
 
 namespace kxcomio::memory {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "page_allocator.h"
+#include "kxcommon/page_allocator.h"
 
 namespace kxwinutl {
 namespace {
