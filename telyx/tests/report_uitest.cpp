@@ -7,6 +7,8 @@
 
 #include <kxwinutl/qt/window_id.h>
 
+#include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -471,6 +473,30 @@ TEST_F(ReportExport, NothingInViewTouchesNoFile)
         }
     }
     EXPECT_EQ(offered.back(), logs->path("new.csv").toStdString()) << "the chosen name is kept even so";
+}
+
+TEST_F(ReportExport, TheFileDialogStartsWithTheLastExportName)
+{
+    SetExportFileChooser(nullptr);  // the real dialog
+    LastExportFile() = logs->path("calls.csv");
+    std::string shown = "(no dialog)";
+    QTimer::singleShot(0, [&shown] {
+        QDeadlineTimer deadline(10000);
+        QFileDialog* dialog = nullptr;
+        while (!dialog && !deadline.hasExpired()) {
+            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        if (!dialog)
+            return;
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            shown = name->text().toStdString();
+        dialog->reject();
+    });
+    ReportDialog report(nullptr);
+    report.issueCommand(ReportDialog::kIdExport);
+    EXPECT_EQ(shown, "calls.csv");
+    EXPECT_TRUE(alerts.messages.empty());
 }
 
 TEST_F(ReportExport, UnopenableFileAndCancelledDialog)

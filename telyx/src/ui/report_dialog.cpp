@@ -13,13 +13,13 @@
 #include "ui/edittime_dialog.h"
 #include "ui/print_report_dialog.h"
 #include "ui/report_options_dialog.h"
+#include "ui/save_file_dialog.h"
 #include "ui/window_position.h"
 
 #include <kxwinutl/container.h>
 #include <kxwinutl/dialog.h>
 #include <kxwinutl/qt/window_id.h>
 
-#include <QFileDialog>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -491,8 +491,7 @@ void ReportDialog::exportCalls()
     const QString start = LastExportFile().isEmpty() ? QStringLiteral("*") : LastExportFile();
     const QString chosen = exportFileChooser()
         ? exportFileChooser()(this, start)
-        : QFileDialog::getSaveFileName(this, QStringLiteral("Select Export File"), start == "*" ? QString() : start,
-                                       QString(), nullptr, QFileDialog::DontUseNativeDialog);
+        : AskSaveFileName(this, QStringLiteral("Select Export File"), start == "*" ? QString() : start);
     if (chosen.isEmpty())
         return;
     LastExportFile() = chosen;
