@@ -1,5 +1,6 @@
 // The dialog-template mechanism: unit conversion, control creation and lookup by id, radio
 // groups, mnemonics, and the command routing every dialog of the program relies on.
+#include "ui/dialog_templates.h"
 #include "ui/template_dialog.h"
 
 #include <QButtonGroup>
@@ -230,4 +231,15 @@ TEST(TemplateDialogTest, ChildDialogOpensAtItsPlaceFromTheOwnersBottomLeft)
     const QRect frame = owner.frameGeometry();
     EXPECT_EQ(dialog.pos().x(), frame.left() + units.toPixelsX(12));
     EXPECT_EQ(dialog.pos().y() + dialog.height(), frame.bottom() + 1 - units.toPixelsY(6));
+}
+
+TEST(TemplateDialogTest, EveryDialogOpensOverItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(300, 250, 100, 160);
+    for (const DialogTemplate* t : AllDialogTemplates()) {
+        SCOPED_TRACE(t->id);
+        TemplateDialog dialog(*t, &owner);
+        EXPECT_TRUE(dialog.frameGeometry().intersects(owner.frameGeometry()));
+    }
 }

@@ -74,7 +74,17 @@ protected:
         ASSERT_TRUE(dir.isValid());
         printSettings() = PrintSettings{};
         printSettings().pdfPath = dir.filePath("report.pdf");
+        // The PDF file's name: the test's answer, or the name offered.
+        SetPdfFileChooser([this](QWidget*, const QString& suggested) {
+            offered << suggested;
+            if (answers.isEmpty())
+                return suggested;
+            return answers.takeFirst();
+        });
     }
+    void TearDown() override { SetPdfFileChooser(nullptr); }
+    QStringList offered;
+    QStringList answers;
     QTemporaryDir dir;
     ManualClock clock{MakeDateTime(1997, 1, 5, 14, 7, 0)};
     ScopedClock useClock{clock};
@@ -109,6 +119,22 @@ TEST_F(PrintTest, PdfShowsHeaderPageNumbersAndBreaksBeforeACallThatWouldNotFit)
     EXPECT_TRUE(pageTexts[1].contains(QRegularExpression("KRDX Report - 1-5-1997 14:07 +Page 2")));
     EXPECT_TRUE(pageTexts[1].contains("- Inbound: Talker 555-1234"));
     EXPECT_TRUE(pageTexts[1].contains("three"));
+}
+
+TEST_F(PrintTest, EachPdfPrintAsksForItsFileOfferingTheLastOne)
+{
+    printSettings().pdfPath.clear();
+    Calls calls;
+    calls.add(QStringLiteral("Anna"));
+    answers = QStringList{dir.filePath("first.pdf"), dir.filePath("second.pdf"), QString()};
+    for (int i = 0; i < 3; ++i) {
+        answerPrintDialog(QStringLiteral("PDF file"), TemplateDialog::kIdOk);
+        EXPECT_EQ(RunPrintReport(nullptr, calls.order), i < 2 ? 1 : 0) << "print " << i;
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("report.pdf"), dir.filePath("first.pdf"), dir.filePath("second.pdf")}));
+    EXPECT_TRUE(pdfText(dir.filePath("first.pdf")).contains("Anna"));
+    EXPECT_TRUE(pdfText(dir.filePath("second.pdf")).contains("Anna")) << "the second print has a file of its own";
+    EXPECT_EQ(printSettings().pdfPath.toStdString(), dir.filePath("second.pdf").toStdString()) << "Cancel keeps it";
 }
 
 TEST_F(PrintTest, CancelPrintsNothingAndNoCallsPrintNothing)

@@ -7,10 +7,14 @@
 
 #include <kxwinutl/qt/window_id.h>
 
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -434,6 +438,41 @@ TEST_F(ReportWindow, ReopensWhereAndAsLargeAsItWasClosed)
     }
 }
 
+TEST_F(ReportWindow, WithoutASavedPlaceItShowsTwentyRowsAndEveryColumnBesideItsOwner)
+{
+    // A call with the longest name and a long note, which used to push the Name title and the
+    // columns after it out of sight.
+    QByteArray log = readAll(logs->inLog);
+    log += "20240301\x04" "090000\x04" "091500\x04" " \x04" "1-800-555-0199\x04" + QByteArray(31, 'W') + "\x04"
+        + QByteArray(200, 'n') + "\r\n";
+    ASSERT_TRUE(writeAll(logs->inLog, log));
+    settings().RptPos = Swp{};
+
+    QWidget owner;
+    owner.setGeometry(40, 300, 100, 160);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ReportDialog report(&owner);
+    report.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
+    QApplication::processEvents();
+
+    QTableView* view = report.container()->view();
+    QHeaderView* header = view->horizontalHeader();
+    EXPECT_GE(view->viewport()->height(), 20 * view->verticalHeader()->defaultSectionSize());
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(header->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionViewportPosition(c), 0);
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view->viewport()->width())
+            << "the column is in view";
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "its title shows whole";
+    }
+    // Beside the owner (a few pixels apart at most), and on the screen.
+    EXPECT_TRUE(report.frameGeometry().adjusted(-8, -8, 8, 8).intersects(owner.frameGeometry()));
+    EXPECT_TRUE(report.screen()->availableGeometry().contains(report.frameGeometry()));
+    report.close();
+}
+
 // ---- Export ----
 
 class ReportExport : public ReportFixture {
@@ -510,6 +549,30 @@ TEST_F(ReportExport, NothingInViewTouchesNoFile)
         }
     }
     EXPECT_EQ(offered.back(), logs->path("new.csv").toStdString()) << "the chosen name is kept even so";
+}
+
+TEST_F(ReportExport, TheFileDialogStartsWithTheLastExportName)
+{
+    SetExportFileChooser(nullptr);  // the real dialog
+    LastExportFile() = logs->path("calls.csv");
+    std::string shown = "(no dialog)";
+    QTimer::singleShot(0, [&shown] {
+        QDeadlineTimer deadline(10000);
+        QFileDialog* dialog = nullptr;
+        while (!dialog && !deadline.hasExpired()) {
+            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        if (!dialog)
+            return;
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            shown = name->text().toStdString();
+        dialog->reject();
+    });
+    ReportDialog report(nullptr);
+    report.issueCommand(ReportDialog::kIdExport);
+    EXPECT_EQ(shown, "calls.csv");
+    EXPECT_TRUE(alerts.messages.empty());
 }
 
 TEST_F(ReportExport, UnopenableFileAndCancelledDialog)

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "ui/dialog_templates.h"
 #include "ui/report_printer.h"
+#include "ui/save_file_dialog.h"
 
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QListWidget>
 #include <QPrintDialog>
@@ -40,6 +40,12 @@ PrintReportDialog::FontChooser& fontChooser()
     return chooser;
 }
 
+PdfFileChooser& pdfFileChooser()
+{
+    static PdfFileChooser chooser;
+    return chooser;
+}
+
 PrintReportDialog::JobPropertiesEditor& jobPropertiesEditor()
 {
     static PrintReportDialog::JobPropertiesEditor editor;
@@ -66,6 +72,7 @@ void askJobProperties(QWidget* owner, QPrinter& printer)
 const DialogTemplate& PrintReportTemplate() { return kPrintTemplate; }
 const DialogTemplate& PrintProgressTemplate() { return kProgressTemplate; }
 
+void SetPdfFileChooser(PdfFileChooser chooser) { pdfFileChooser() = std::move(chooser); }
 void PrintReportDialog::setFontChooser(FontChooser chooser) { fontChooser() = std::move(chooser); }
 void PrintReportDialog::setJobPropertiesEditor(JobPropertiesEditor editor) { jobPropertiesEditor() = std::move(editor); }
 
@@ -188,12 +195,16 @@ int RunPrintReport(QWidget* owner, std::span<const CallRecord* const> calls)
     if (s.chosenQueue < 0 || s.chosenQueue >= int(s.queues.size()))
         return 0;
     PrintQueue& queue = s.queues[size_t(s.chosenQueue)];
-    if (queue.name.isEmpty() && s.pdfPath.isEmpty()) {
-        s.pdfPath = QFileDialog::getSaveFileName(owner, QStringLiteral("Print to PDF file"), QStringLiteral("report.pdf"),
-                                                 QStringLiteral("PDF files (*.pdf)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
-        if (s.pdfPath.isEmpty())
+    if (queue.name.isEmpty()) {
+        // Each PDF print asks for its file, offering the last one, so that a second print
+        // never replaces the first unasked.
+        const QString suggested = s.pdfPath.isEmpty() ? QStringLiteral("report.pdf") : s.pdfPath;
+        const QString chosen = pdfFileChooser() ? pdfFileChooser()(owner, suggested)
+                                                : AskSaveFileName(owner, QStringLiteral("Print to PDF file"), suggested,
+                                                                  QStringLiteral("PDF files (*.pdf)"));
+        if (chosen.isEmpty())
             return 0;
+        s.pdfPath = chosen;
     }
     queue.printer = PrinterForQueue(queue, s.pdfPath);
     const DATETIME printedAt = clock().now();

@@ -60,7 +60,14 @@ private:
     Worker* worker_ = nullptr;
 };
 
-// Prints the calls (in print order) as the report's Print button does. Returns the number of
+// The question for the PDF file's name (suggested: the last one, or "report.pdf"), which
+// returns the chosen name or an empty text; replaceable so tests can answer it, null restores
+// the file dialog.
+using PdfFileChooser = std::function<QString(QWidget* owner, const QString& suggested)>;
+void SetPdfFileChooser(PdfFileChooser chooser);
+
+// Prints the calls (in print order) as the report's Print button does. The PDF-file entry
+// asks for the file's name each time. Returns the number of
 // pages printed (0 after Cancel or with no calls).
 int RunPrintReport(QWidget* owner, std::span<const CallRecord* const> calls);
 

@@ -13,6 +13,7 @@
 #include "ui/edittime_dialog.h"
 #include "ui/print_report_dialog.h"
 #include "ui/report_options_dialog.h"
+#include "ui/save_file_dialog.h"
 #include "ui/window_position.h"
 
 #include <kxwinutl/container.h>
@@ -20,8 +21,12 @@
 #include <kxwinutl/qt/window_id.h>
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QStringList>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <cstddef>
@@ -153,6 +158,8 @@ ReportDialog::ReportDialog(QWidget* owner)
             });
     if (settings().RptPos.cx != 0)
         SetWindowRect(this, settings().RptPos);
+    else
+        sizeToShowCalls();
     modified_ = 0;
     edited_ = false;
 }
@@ -186,6 +193,45 @@ void ReportDialog::loadCalls()
     for (PMINIRECORDCORE r = first; r; r = r->preccNextRecord)
         callOf(r) = calls[i++];
     container()->insertRecords(first, uint32_t(calls.size()));
+}
+
+void ReportDialog::sizeToShowCalls()
+{
+    // The calls a window opened without a saved size shows at once.
+    constexpr int kRowsShown = 20;
+    // Name and Number take at most this many average characters; the rest of a longer text
+    // is still there to scroll to, but every column stays in view.
+    constexpr double kTextColumnChars = 22;
+    QTableView* view = container()->view();
+    QHeaderView* header = view->horizontalHeader();
+    const int textColumnMax = int(units().charWidth() * kTextColumnChars);
+    int columnsWidth = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        int width = std::max(header->sectionSize(c), header->sectionSizeHint(c));
+        if (c == kColName || c == kColNumber) {
+            width = std::max(header->sectionSizeHint(c), std::min(width, textColumnMax));
+            header->resizeSection(c, width);
+        }
+        if (c == kColNote) {
+            // The last column stretches over what the others leave; it starts as wide as a
+            // text column.
+            width = std::max(header->sectionSizeHint(c), textColumnMax);
+            header->resizeSection(c, width);
+        }
+        columnsWidth += width;
+    }
+    const int frame = 2 * view->frameWidth();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int rowsHeight = header->sizeHint().height() + kRowsShown * view->verticalHeader()->defaultSectionSize();
+    QSize wanted(columnsWidth + frame + scrollBar, control(kIdContainer)->y() + rowsHeight + frame + scrollBar
+                                                       + units().toPixelsY(kContainerBottom));
+    // Never larger than the screen (less room for the frame's title bar).
+    if (QScreen* s = screen()) {
+        const QSize room = s->availableGeometry().size() - QSize(16, 48);
+        wanted = wanted.boundedTo(room);
+    }
+    resize(wanted.expandedTo(size()));
+    PlaceBesideOwner(this, parentWidget());
 }
 
 void ReportDialog::applyFilter()
@@ -513,8 +559,7 @@ void ReportDialog::exportCalls()
     const QString start = LastExportFile().isEmpty() ? QStringLiteral("*") : LastExportFile();
     const QString chosen = exportFileChooser()
         ? exportFileChooser()(this, start)
-        : QFileDialog::getSaveFileName(this, QStringLiteral("Select Export File"), start == "*" ? QString() : start,
-                                       QString(), nullptr, QFileDialog::DontUseNativeDialog);
+        : AskSaveFileName(this, QStringLiteral("Select Export File"), start == "*" ? QString() : start);
     if (chosen.isEmpty())
         return;
     LastExportFile() = chosen;

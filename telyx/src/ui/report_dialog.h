@@ -79,6 +79,9 @@ private:
     void loadCalls();
     void applyFilter();
     void applySort();
+    // Without a saved place: a size that shows kRowsShown calls and every column with its
+    // title, beside the owner.
+    void sizeToShowCalls();
     ReportRecord* selectedRecord() const;
     void finish(bool save);
     // Rewrites the logs with changes; false, with a message and the changes kept, when a log

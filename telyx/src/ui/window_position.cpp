@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace telyx::ui {
 
 namespace {
@@ -59,6 +61,26 @@ bool SetWindowRect(QWidget* window, const Swp& pos)
     window->move(frame.topLeft());
     window->resize(frame.size() - decorations);
     return true;
+}
+
+void PlaceBesideOwner(QWidget* window, const QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QSize size = window->frameGeometry().size();
+    const QRect base = owner ? owner->window()->frameGeometry() : available;
+    // A small gap keeps the two frames apart.
+    const int gap = 4;
+    int left = base.right() + 1 + gap;
+    if (left + size.width() > available.right() + 1) {
+        left = base.left() - gap - size.width();
+        if (left < available.left())
+            left = base.left();
+    }
+    int top = base.bottom() + 1 - size.height();
+    left = std::clamp(left, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    top = std::clamp(top, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    window->move(left, top);
 }
 
 } // namespace telyx::ui

@@ -20,4 +20,9 @@ bool MoveWindowTo(QWidget* window, const Swp& pos);
 // Moves and sizes the window to the record's rectangle, under the same rule.
 bool SetWindowRect(QWidget* window, const Swp& pos);
 
+// Places a window that has no saved place beside its owner: to the owner's right when it fits
+// on the screen there, else to its left, else over it; bottom edges level, the whole window
+// on the screen.
+void PlaceBesideOwner(QWidget* window, const QWidget* owner);
+
 } // namespace telyx::ui
