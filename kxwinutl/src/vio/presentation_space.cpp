@@ -1,9 +1,14 @@
 // Handle table of the presentation spaces in memory.
 #include "vio/presentation_space.h"
 
+#include "vio/terminal_screen.h"
+
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace kxwinutl::vio {
 
@@ -14,14 +19,24 @@ namespace {
 std::array<std::atomic<PresentationSpace*>, 65536> g_spaces{};
 std::mutex g_tableLock;   // serialises add and remove; lookups need no lock
 
+// Standard output is a terminal, and KXWINUTL_SCREEN does not ask for a memory screen.
+bool wantsTerminal()
+{
+    const char* choice = std::getenv("KXWINUTL_SCREEN");
+    return isatty(STDOUT_FILENO) == 1 && !(choice && std::strcmp(choice, "memory") == 0);
+}
+
 PresentationSpace* screen()
 {
     PresentationSpace* ps = g_spaces[0].load(std::memory_order_acquire);
     if (ps)
         return ps;
     auto* made = new PresentationSpace(kScreenRows, kScreenCols);
-    if (g_spaces[0].compare_exchange_strong(ps, made, std::memory_order_acq_rel))
+    if (g_spaces[0].compare_exchange_strong(ps, made, std::memory_order_acq_rel)) {
+        if (wantsTerminal())
+            attachTerminal(STDOUT_FILENO);
         return made;
+    }
     delete made;
     return ps;
 }
@@ -79,6 +94,7 @@ void resizeScreen(uint16_t rows, uint16_t cols)
 void useMemoryScreen(uint16_t rows, uint16_t cols)
 {
     PresentationSpace* ps = screen();
+    detachTerminal();
     PresentationSpace fresh(rows, cols);
     ps->cells.swap(fresh.cells);
     ps->rows = rows;

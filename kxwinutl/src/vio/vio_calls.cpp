@@ -1,10 +1,17 @@
 // VIO calls on presentation spaces in memory: creation, buffer, cursor and mode.
 #include "vio/presentation_space.h"
+#include "vio/terminal_screen.h"
 
 #include <new>
 
 using kxwinutl::vio::PresentationSpace;
 using kxwinutl::vio::find;
+
+namespace {
+
+bool onTerminal(HVIO hvio) { return hvio == 0 && kxwinutl::vio::terminalAttached(); }
+
+} // namespace
 
 extern "C" {
 
@@ -54,6 +61,9 @@ KXWINUTL_API uint16_t VioShowBuf(uint16_t offLVB, uint16_t cbLength, HVIO hvio)
         return VIO_ERROR_INVALID_HANDLE;
     if (size_t(offLVB) + cbLength > ps->cells.size())
         return VIO_ERROR_INVALID_PARMS;
+    if (onTerminal(hvio))   // the screen's buffer written directly: show that part
+        kxwinutl::vio::syncCells(*ps, uint16_t(offLVB / 2 / ps->cols), uint16_t(offLVB / 2 % ps->cols),
+                                 cbLength / 2u);
     return 0;   // a memory space is its own display
 }
 
@@ -80,6 +90,8 @@ KXWINUTL_API uint16_t VioSetCurPos(uint16_t usRow, uint16_t usColumn, HVIO hvio)
         return VIO_ERROR_COL;
     ps->curRow = usRow;
     ps->curCol = usColumn;
+    if (onTerminal(hvio))
+        kxwinutl::vio::syncCursor(*ps);
     return 0;
 }
 
@@ -102,11 +114,15 @@ KXWINUTL_API uint16_t VioSetCurType(VIOCURSORINFO* pvioCursorInfo, HVIO hvio)
     if (!pvioCursorInfo)
         return VIO_ERROR_INVALID_PARMS;
     ps->curType = *pvioCursorInfo;
+    if (onTerminal(hvio))
+        kxwinutl::vio::syncCursor(*ps);
     return 0;
 }
 
 KXWINUTL_API uint16_t VioGetMode(VIOMODEINFO* pvioModeInfo, HVIO hvio)
 {
+    if (onTerminal(hvio))
+        kxwinutl::vio::followTerminalSize();
     PresentationSpace* ps = find(hvio);
     if (!ps)
         return VIO_ERROR_INVALID_HANDLE;
@@ -135,6 +151,11 @@ KXWINUTL_API uint16_t VioSetMode(VIOMODEINFO* pvioModeInfo, HVIO hvio)
     if (!pvioModeInfo || pvioModeInfo->cb < 8 || pvioModeInfo->row < 1 ||
         pvioModeInfo->row > 255 || pvioModeInfo->col < 1 || pvioModeInfo->col > 255)
         return VIO_ERROR_INVALID_PARMS;
+    if (onTerminal(hvio)) {   // a terminal keeps the size its user gave it
+        PresentationSpace* ps = find(0);
+        return pvioModeInfo->row == ps->rows && pvioModeInfo->col == ps->cols
+                   ? uint16_t(0) : uint16_t(VIO_ERROR_INVALID_PARMS);
+    }
     kxwinutl::vio::resizeScreen(pvioModeInfo->row, pvioModeInfo->col);
     return 0;
 }

@@ -1,5 +1,6 @@
 // VIO calls on presentation spaces in memory: reading, writing and scrolling cells.
 #include "vio/presentation_space.h"
+#include "vio/terminal_screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,13 @@ using kxwinutl::vio::PresentationSpace;
 using kxwinutl::vio::find;
 
 namespace {
+
+// Handle 0 on a terminal: brings the cells written in step there.
+void showOnTerminal(HVIO hvio, PresentationSpace& ps, uint16_t row, uint16_t col, size_t count)
+{
+    if (hvio == 0 && kxwinutl::vio::terminalAttached())
+        kxwinutl::vio::syncCells(ps, row, col, count);
+}
 
 // Cells left in the space from (row, col) in row order, or 0 when the position is outside.
 size_t cellsFrom(const PresentationSpace& ps, uint16_t row, uint16_t col)
@@ -114,6 +122,7 @@ uint16_t scroll(ScrollFn fn, Rect r, uint16_t lines, const uint8_t* cell, HVIO h
     if (lines == 0 || !clampRect(*ps, r))
         return 0;
     fn(*ps, r, lines, cell);
+    showOnTerminal(hvio, *ps, r.top, 0, size_t(r.bottom - r.top + 1) * ps->cols);
     return 0;
 }
 
@@ -161,6 +170,7 @@ KXWINUTL_API uint16_t VioWrtCellStr(const uint8_t* pchCellStr, uint16_t cb, uint
         return VIO_ERROR_INVALID_PARMS;
     size_t bytes = std::min<size_t>(cb & ~1u, cellsFrom(*ps, usRow, usColumn) * 2);
     std::memmove(ps->cellAt(usRow, usColumn), pchCellStr, bytes);
+    showOnTerminal(hvio, *ps, usRow, usColumn, bytes / 2);
     return 0;
 }
 
@@ -176,6 +186,7 @@ KXWINUTL_API uint16_t VioWrtCharStr(const uint8_t* pchStr, uint16_t cb, uint16_t
     uint8_t* p = ps->cellAt(usRow, usColumn);
     for (size_t i = 0; i < count; ++i)
         p[i * 2] = pchStr[i];
+    showOnTerminal(hvio, *ps, usRow, usColumn, count);
     return 0;
 }
 
@@ -193,6 +204,7 @@ KXWINUTL_API uint16_t VioWrtNCell(const uint8_t* pCell, uint16_t usTimes, uint16
         p[0] = pCell[0];
         p[1] = pCell[1];
     }
+    showOnTerminal(hvio, *ps, usRow, usColumn, count);
     return 0;
 }
 
