@@ -125,7 +125,8 @@ TEST(XferMessages, TextsWithTheirData)
         {0x1006, nullptr, "Cannot change file time/date stamp."},
         {0x1007, path, "Write error on file: /tmp/x.bin"},
         {0xFFFF, nullptr, "Transfer failed"},
-        {0x124, nullptr, "UNKNOWN TRANSFER MSG: 292"},
+        {0x124, nullptr, "The line was hung up or the connection closed."},
+        {0x125, nullptr, "UNKNOWN TRANSFER MSG: 293"},
         {0x8000, nullptr, "UNKNOWN TRANSFER MSG: 32768"},
     };
     for (const Case& c : cases) {

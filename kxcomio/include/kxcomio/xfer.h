@@ -83,6 +83,7 @@ extern "C" {
 #define XFMSG_REMOTE_CANCEL 0x121
 #define XFMSG_TOO_MANY_RETRIES 0x122
 #define XFMSG_NO_FILES 0x123
+#define XFMSG_LINE_GONE 0x124    /* the line hung up or the connection closed */
 #define XFMSG_NO_MEMORY 0x1000
 #define XFMSG_CANNOT_OPEN 0x1001   /* file name */
 #define XFMSG_READ_ERROR 0x1002    /* file name */

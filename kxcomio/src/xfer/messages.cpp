@@ -155,6 +155,7 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
     case XFMSG_REMOTE_CANCEL: format(out, "Remote cancelled."); break;
     case XFMSG_TOO_MANY_RETRIES: format(out, "Too many retries."); break;
     case XFMSG_NO_FILES: format(out, "Can't open any requested files."); break;
+    case XFMSG_LINE_GONE: format(out, "The line was hung up or the connection closed."); break;
     case XFMSG_NO_MEMORY: format(out, "%s", kNoMemoryText); break;
     case XFMSG_CANNOT_OPEN:
         format(out, "Cannot open file: %s", fitName(static_cast<const char*>(datum)).c_str());

@@ -162,6 +162,10 @@ RecvState ZReceiver::step(RecvState s) {
     case RecvState::EndOfFile: return endOfFile();
     case RecvState::Finish: return finish();
     case RecvState::TimedOut:
+      if (link_.broken()) {
+        XferReport(control_, XFMSG_LINE_GONE);
+        return failEnding(kNoFinalMessage);
+      }
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
       return failEnding(XFMSG_TOO_MANY_RETRIES);
     case RecvState::RemoteCancelled:

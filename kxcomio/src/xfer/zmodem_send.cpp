@@ -27,6 +27,7 @@ constexpr int kGarbageBeforeInterrupt = 64;
 constexpr int kRepeatsBeforeHalving = 4;
 constexpr int kSubpacketsBeforeDoubling = 10;
 constexpr uint16_t kSmallestHalvedBlock = 64;
+constexpr uint16_t kNoFinalMessage = 0xFFFF;
 
 enum class SendState {
   Start,
@@ -101,7 +102,8 @@ class ZSender {
   SendState endOfFile();
   SendState nextFile();
   SendState finish();
-  SendState cancelEnding(bool userAbort);
+  // The cancel sequence, then the final message (none: the cause was reported already).
+  SendState cancelEnding(uint16_t finalMessage);
 
   SendState step(SendState s);
   static bool waitsForReceiver(SendState s);
@@ -190,19 +192,23 @@ SendState ZSender::step(SendState s) {
     case SendState::FileError:
       XferReport(control_, XFMSG_CANNOT_OPEN, entry_->pszName);
       ZmSendHeader(link_, ZHeader::withPosition(ZFERR, 0), ZForm::Hex);
-      return cancelEnding(false);
+      return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::ReadError:
       XferReport(control_, XFMSG_READ_ERROR, entry_->pszName);
       ZmSendHeader(link_, ZHeader::withPosition(ZFERR, 0), ZForm::Hex);
-      return cancelEnding(false);
+      return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::TimedOut:
+      if (link_.broken()) {
+        XferReport(control_, XFMSG_LINE_GONE);
+        return cancelEnding(kNoFinalMessage);
+      }
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
-      return cancelEnding(false);
+      return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::RemoteCancelled:
       XferReport(control_, XFMSG_REMOTE_CANCEL);
       return SendState::Failed;
-    case SendState::Aborted: return cancelEnding(true);
-    case SendState::TooManyRetries: return cancelEnding(false);
+    case SendState::Aborted: return cancelEnding(XFMSG_USER_CANCEL);
+    case SendState::TooManyRetries: return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::Succeeded:
     case SendState::Failed: break;
   }
@@ -593,7 +599,7 @@ SendState ZSender::finish() {
   return SendState::Succeeded;
 }
 
-SendState ZSender::cancelEnding(bool userAbort) {
+SendState ZSender::cancelEnding(uint16_t finalMessage) {
   // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
   // On a line whose output is stuck it goes out once, in one write that cannot wait long.
   if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
@@ -602,7 +608,7 @@ SendState ZSender::cancelEnding(bool userAbort) {
     else
       sendCancelTwice(link_.port());
   }
-  XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
+  if (finalMessage != kNoFinalMessage) XferReport(control_, finalMessage);
   return SendState::Failed;
 }
 
