@@ -1,8 +1,8 @@
 // A line that goes away in the middle of a ZModem transfer: the test, playing the far end,
 // closes the master side of a pty (the line hangs up) or its end of a loopback TCP connection
 // (the remote closes). The transfer must notice at once instead of waiting its time-outs out:
-// it ends failed with its usual report (272 "Sender timed out", then 290), and a receiver
-// keeps the part it has. All waits are stretched tenfold here, so a transfer that waited its
+// it ends failed saying that the line was hung up or the connection closed (292, not the
+// time-out and retries messages), and a receiver keeps the part it has. All waits are stretched tenfold here, so a transfer that waited its
 // time-outs out would run into the test's generous deadline (and report 288).
 #include <csignal>
 #include <future>
@@ -45,11 +45,12 @@ class ZModemHangUpTest : public ::testing::TestWithParam<Link> {
     return *peer;
   }
 
-  void expectEndedAtOnceAsTimedOut() {
+  void expectEndedAtOnceAsLineGone() {
     EXPECT_FALSE(t.has(XFMSG_USER_CANCEL)) << "the transfer waited until the test gave up";
     EXPECT_FALSE(t.has(XFMSG_REMOTE_CANCEL));
-    EXPECT_EQ(t.countOf(XFMSG_SENDER_TIMEOUT), 1u);
-    EXPECT_EQ(t.last(), XFMSG_TOO_MANY_RETRIES);
+    EXPECT_FALSE(t.has(XFMSG_SENDER_TIMEOUT));
+    EXPECT_FALSE(t.has(XFMSG_TOO_MANY_RETRIES));
+    EXPECT_EQ(t.last(), XFMSG_LINE_GONE);
   }
 
   Transfer t;
@@ -86,7 +87,7 @@ TEST_P(ZModemHangUpTest, ReceiverEndsAtOnceAndKeepsThePart) {
   p.hangUp();
 
   EXPECT_EQ(result.get(), 1);
-  expectEndedAtOnceAsTimedOut();
+  expectEndedAtOnceAsLineGone();
   EXPECT_TRUE(readFile(dir / "part.bin") == data) << "the part is kept, cut to what arrived";
 }
 
@@ -109,7 +110,7 @@ TEST_P(ZModemHangUpTest, SenderEndsAtOnce) {
   p.hangUp();
 
   EXPECT_EQ(result.get(), 1);
-  expectEndedAtOnceAsTimedOut();
+  expectEndedAtOnceAsLineGone();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ZModemHangUpTest, ::testing::Values(Link::Pty, Link::Tcp),

@@ -111,12 +111,14 @@ struct XferSession {
     bool fThreadPrioritySaved = false;
 };
 
-// Steps 1 to 4: priority, port state saved and set, handler started, handler priority.
+// Takes the port over: thread priority, port state saved and set (8N1, no XON/XOFF, the
+// engine's time-outs), buffered handler started, handler priority.
 // Returns false (after reporting 4099 and sending the cancel sequence where asked) when the
 // handler cannot be started; the session is then already torn down.
 bool XferSessionBegin(XferSession& session, CommPort* port, const XferControl* control,
                       const XferSessionParams& params);
-// Step 6: handler priority or handler stopped, port state restored, thread priority restored.
+// Gives the port back: handler priority restored or the handler stopped, port state
+// restored, thread priority restored.
 void XferSessionEnd(XferSession& session);
 
 // RAII form: ends the session when it goes out of scope.

@@ -25,7 +25,8 @@ bool isControl(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
-// Step 2: the remote's name less drive letter and directories, wildcards made harmless.
+// The remote's name less drive letter and directories, wildcards made harmless: nothing of
+// it can name a place outside the receive directory.
 std::string baseNameOf(std::string_view sent)
 {
     if (sent.size() >= 2 && sent[1] == ':' &&
@@ -79,7 +80,7 @@ bool accepts(const std::string& directory, const std::string& base, XferNameRule
     return rules != XferNameRules::ShortFat || fitsShortFat(base);
 }
 
-// Step 5: the FAT 8.3 form of a name.
+// The FAT 8.3 form of a name, for a receive directory on a file system that takes no other.
 std::string shortFatName(std::string name)
 {
     for (char& c : name)

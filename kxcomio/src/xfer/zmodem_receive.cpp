@@ -1,3 +1,33 @@
+// The ZModem receiver's states. Each turn of run() handles one state and names the next.
+//
+//   state       sends                          awaits                 answers lead to
+//   Init        hex ZRINIT (full duplex,       -                      FirstWait
+//               overlapped I/O, CRC-32)
+//   FirstWait   ZRINIT again every 5th miss,   ZRQINIT, ZFILE,        ZRQINIT/ZSINIT/ZCOMMAND:
+//               ZNAK on a bad header,          ZSINIT, ZFIN,          WaitFile; ZFILE: FileInfo;
+//               ZCOMPL to ZCOMMAND (never run) ZCOMMAND, ZCAN         ZFIN: Finish; 20 misses:
+//                                                                     TimedOut
+//   WaitFile    ZRINIT every 5th time-out      ZFILE, ZFIN, ZSINIT,   ZFILE: FileInfo; ZFIN:
+//                                              ZCOMMAND, ZCAN, ZFERR  Finish; 20 time-outs:
+//                                                                     TimedOut
+//   FileInfo    ZSKIP, ZFERR, or (resume)      the ZFILE subpacket;   skip: WaitFile; open:
+//               ZCRC of the local length,      for a resume the       WaitData; bad subpacket:
+//               then ZRPOS                     sender's ZCRC          ZNAK, WaitFile
+//   WaitData    ZRPOS every 5th time-out or    ZDATA, ZEOF at our     ZDATA: Data; ZEOF:
+//               after too much garbage         position, ZFIN         EndOfFile; 40 time-outs:
+//                                                                     TimedOut
+//   Data        ZACK after ZCRCQ/ZCRCW, ZRPOS  subpackets             ZCRCG/ZCRCQ: Data;
+//               after a bad one                                       ZCRCE/ZCRCW: WaitData;
+//                                                                     error: WaitData; 20
+//                                                                     time-outs: TimedOut
+//   EndOfFile   ZRINIT                         -                      WaitFile
+//   Finish      hex ZFIN                       "OO"                   Succeeded
+//   TimedOut    cancel sequence (none on a dropped line)              Failed
+//   RemoteCancelled, FileError (ZFERR sent), Aborted                  Failed
+//
+// Five CAN in a row from the sender end the transfer as cancelled by the remote. Positions
+// on the line are 32 bits; the receiver counts in 64 bits while data comes in order. A file
+// whose length at ZEOF differs from the announced size makes the batch fail.
 #include "xfer/zmodem_receive.h"
 
 #include <algorithm>
@@ -162,6 +192,10 @@ RecvState ZReceiver::step(RecvState s) {
     case RecvState::EndOfFile: return endOfFile();
     case RecvState::Finish: return finish();
     case RecvState::TimedOut:
+      if (link_.broken()) {
+        XferReport(control_, XFMSG_LINE_GONE);
+        return failEnding(kNoFinalMessage);
+      }
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
       return failEnding(XFMSG_TOO_MANY_RETRIES);
     case RecvState::RemoteCancelled:
@@ -188,13 +222,13 @@ void ZReceiver::answerPosition() {
   ZmAnswer(link_, ZHeader::withPosition(ZRPOS, onWire(count_)));
 }
 
-// Step 1.
+// Init: the receiver speaks first, with its capabilities.
 RecvState ZReceiver::init() {
   sendZrinit();
   return RecvState::FirstWait;
 }
 
-// Step 2: one header per turn.
+// FirstWait, one header per turn: the sender's opening (ZRQINIT, ZSINIT) or its first file.
 RecvState ZReceiver::firstWait() {
   ZReceivedHeader got = ZmReceiveHeader(link_, true);
   if (got.found) {
@@ -246,7 +280,7 @@ void ZReceiver::refuseCommand(const ZReceivedHeader& got) {
   ZmSendHeader(link_, ZHeader::withPosition(ZCOMPL, kCommandNotRun), ZForm::Hex);
 }
 
-// Step 3: one character per turn.
+// WaitFile, one character per turn: the next ZFILE, or ZFIN at the end of the batch.
 RecvState ZReceiver::waitFile() {
   const int c = link_.readByte(settings_.linkTimeoutMs);
   if (c < 0) {
@@ -296,7 +330,7 @@ RecvState ZReceiver::waitFile() {
   }
 }
 
-// Step 4.
+// FileInfo: the ZFILE subpacket with name and information text.
 RecvState ZReceiver::fileInfo() {
   ZReceivedData got = ZmReceiveData(link_, fileCrc32_);
   switch (got.status) {
@@ -443,7 +477,8 @@ void ZReceiver::strayCharacter() {
   }
 }
 
-// Step 5: one character per turn.
+// WaitData, one character per turn: ZDATA or ZEOF at our position; anything else after an
+// error counts towards asking for the position again.
 RecvState ZReceiver::waitData() {
   const int c = link_.readByte(settings_.linkTimeoutMs);
   if (c < 0) {
@@ -533,7 +568,7 @@ RecvState ZReceiver::cannotReposition() {
   return RecvState::FileError;
 }
 
-// Step 6: one subpacket per turn.
+// Data, one subpacket per turn: written behind, acknowledged where its end asks for it.
 RecvState ZReceiver::data() {
   ZReceivedData got = ZmReceiveData(link_, dataCrc32_);
   switch (got.status) {
@@ -593,7 +628,7 @@ void ZReceiver::clearFile() {
   count_ = 0;
 }
 
-// Step 7.
+// EndOfFile: the file is complete at our position; ZRINIT asks for the next one.
 RecvState ZReceiver::endOfFile() {
   const bool whole = !file_.isOpen() || flushWrites();
   const int error = errno;
@@ -612,7 +647,7 @@ RecvState ZReceiver::endOfFile() {
   return RecvState::WaitFile;
 }
 
-// Step 8.
+// Finish: ZFIN answered with ZFIN, then the sender's "OO" is taken if it comes.
 RecvState ZReceiver::finish() {
   ZmSendHeader(link_, ZHeader::withPosition(ZFIN, 0), ZForm::Hex);
   link_.pauseForAnswer(300);

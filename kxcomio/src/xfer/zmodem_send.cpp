@@ -1,3 +1,35 @@
+// The ZModem sender's states. Each turn of run() handles one state and names the next.
+//
+//   state         sends                         awaits                 answers lead to
+//   Start         "rz" CR, hex ZRQINIT          -                      WaitReceiver
+//   WaitReceiver  ZNAK on a bad header,         ZRINIT, ZCHALLENGE     ZRINIT: SendFile (Finish
+//                 ZACK to ZCHALLENGE                                   when no file); ZCHALLENGE:
+//                                                                      again; miss: again, every
+//                                                                      fifth Start; 15: TimedOut
+//   SendFile      ZFILE + name/info (ZCRCW)     -                      WaitAnswer
+//   WaitAnswer    ZCRC (the CRC of the length   ZRPOS, ZSKIP, ZCRC,    ZRPOS: Data (EndOfFile at
+//                 asked), ZNAK on a bad header  ZNAK, ZCAN             the size); ZSKIP: NextFile;
+//                                                                      ZCRC: again; ZNAK: SendFile
+//                                                                      (15: TooManyRetries); miss
+//                                                                      15: TimedOut
+//   Data          ZDATA, subpackets ZCRCG       ZRPOS, ZACK (ZCRCW     ZRPOS: Data from there (4
+//                 (ZCRCW for a receiver         subpackets), ZFERR,    alike halve the subpacket);
+//                 without overlap, after a      ZCAN                   short read: EndOfFile; 15 s
+//                 repositioning), last ZCRCE                           without ZACK: TimedOut
+//   EndOfFile     ZEOF                          ZRINIT, ZRPOS          ZRINIT: NextFile; ZRPOS:
+//                                                                      Data; 150 s: TimedOut
+//   NextFile      -                             -                      SendFile, or WaitReceiver
+//                                                                      without a fresh ZRINIT;
+//                                                                      Finish at the list's end
+//   Finish        ZFIN, then "OO"               ZFIN                   Succeeded
+//   FileError, ReadError  ZFERR, cancel sequence                       Failed
+//   TimedOut      cancel sequence (none on a dropped line)             Failed
+//   RemoteCancelled, Aborted, TooManyRetries                           Failed
+//
+// Five CAN in a row from the receiver end the transfer as cancelled by the remote. A user
+// abort (the abort check) is looked at before every turn and while waiting for answers or
+// for room to write. Positions on the line are 32 bits; past 4 GiB a ZRPOS is taken as the
+// position at or before the one sent.
 #include "xfer/zmodem_send.h"
 
 #include <algorithm>
@@ -27,6 +59,7 @@ constexpr int kGarbageBeforeInterrupt = 64;
 constexpr int kRepeatsBeforeHalving = 4;
 constexpr int kSubpacketsBeforeDoubling = 10;
 constexpr uint16_t kSmallestHalvedBlock = 64;
+constexpr uint16_t kNoFinalMessage = 0xFFFF;
 
 enum class SendState {
   Start,
@@ -101,7 +134,8 @@ class ZSender {
   SendState endOfFile();
   SendState nextFile();
   SendState finish();
-  SendState cancelEnding(bool userAbort);
+  // The cancel sequence, then the final message (none: the cause was reported already).
+  SendState cancelEnding(uint16_t finalMessage);
 
   SendState step(SendState s);
   static bool waitsForReceiver(SendState s);
@@ -148,7 +182,8 @@ class ZSender {
 };
 
 uint16_t ZSender::run() {
-  // Step 1: the first file that can be opened.
+  // Files that cannot be opened are reported and left out; the session starts at the first
+  // that can.
   entry_ = list_;
   while (entry_ && !openFrom(entry_)) entry_ = entry_->pNext;
   if (!entry_ && !(options_ & XFZ_ALWAYS)) {
@@ -190,19 +225,23 @@ SendState ZSender::step(SendState s) {
     case SendState::FileError:
       XferReport(control_, XFMSG_CANNOT_OPEN, entry_->pszName);
       ZmSendHeader(link_, ZHeader::withPosition(ZFERR, 0), ZForm::Hex);
-      return cancelEnding(false);
+      return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::ReadError:
       XferReport(control_, XFMSG_READ_ERROR, entry_->pszName);
       ZmSendHeader(link_, ZHeader::withPosition(ZFERR, 0), ZForm::Hex);
-      return cancelEnding(false);
+      return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::TimedOut:
+      if (link_.broken()) {
+        XferReport(control_, XFMSG_LINE_GONE);
+        return cancelEnding(kNoFinalMessage);
+      }
       XferReport(control_, XFMSG_SENDER_TIMEOUT);
-      return cancelEnding(false);
+      return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::RemoteCancelled:
       XferReport(control_, XFMSG_REMOTE_CANCEL);
       return SendState::Failed;
-    case SendState::Aborted: return cancelEnding(true);
-    case SendState::TooManyRetries: return cancelEnding(false);
+    case SendState::Aborted: return cancelEnding(XFMSG_USER_CANCEL);
+    case SendState::TooManyRetries: return cancelEnding(XFMSG_TOO_MANY_RETRIES);
     case SendState::Succeeded:
     case SendState::Failed: break;
   }
@@ -232,7 +271,7 @@ bool ZSender::openFrom(XferFileEntry* e) {
   return true;
 }
 
-// Step 2.
+// Start: "rz" CR wakes a receiver waiting at a shell prompt; ZRQINIT asks for its ZRINIT.
 SendState ZSender::start() {
   link_.purgeInput();
   static const uint8_t kRz[] = {'r', 'z', '\r'};
@@ -242,7 +281,8 @@ SendState ZSender::start() {
   return SendState::WaitReceiver;
 }
 
-// Step 3: one header per turn.
+// WaitReceiver, one header per turn: ZRINIT gives the receiver's capabilities, ZCHALLENGE is
+// answered with ZACK; every fifth miss starts over with ZRQINIT.
 SendState ZSender::waitReceiver() {
   ZReceivedHeader got = ZmReceiveHeader(link_, true);
   if (got.found) {
@@ -330,7 +370,8 @@ size_t ZSender::composeFileInfo(uint8_t* into) {
   return n;
 }
 
-// Step 4.
+// SendFile: the ZFILE header and its subpacket (name, information text), ending ZCRCW so the
+// receiver answers.
 SendState ZSender::sendFile() {
   XferReport(control_, XFMSG_TX_FILE_ENTRY, entry_);
   sendHeader(ZHeader::withFlags(ZFILE, ZCBIN));
@@ -340,7 +381,7 @@ SendState ZSender::sendFile() {
   return SendState::WaitAnswer;
 }
 
-// Step 5: one header per turn.
+// WaitAnswer, one header per turn: the receiver's answer to ZFILE.
 SendState ZSender::waitAnswer() {
   ZReceivedHeader got = ZmReceiveHeader(link_, true);
   if (!got.found) return failedTry(SendState::WaitAnswer, SendState::TimedOut, 300);
@@ -397,7 +438,8 @@ uint32_t ZSender::crcOfStart(uint32_t length) {
   return ~reg;
 }
 
-// Step 6: one subpacket per turn.
+// Data, one subpacket per turn: ZDATA at the position first, then streamed subpackets;
+// the last subpacket of the file ends ZCRCE and leads to the end of the file.
 SendState ZSender::data() {
   if (needDataHeader_) {
     sendHeader(ZHeader::withPosition(ZDATA, onWire(position_)));
@@ -428,7 +470,7 @@ SendState ZSender::data() {
   return SendState::EndOfFile;
 }
 
-// Step 7: what the receiver says while data goes out. Without waitForAck only what is
+// What the receiver says while data goes out. Without waitForAck only what is
 // already waiting is looked at; with it, input is read until the ZACK of the current
 // position. Returns a state to go to, or nothing to go on sending.
 std::optional<SendState> ZSender::listen(bool waitForAck) {
@@ -513,7 +555,7 @@ SendState ZSender::reposition(uint64_t pos) {
   return SendState::Data;
 }
 
-// Step 8.
+// EndOfFile: ZEOF at the position; ZRINIT ends the file, ZRPOS goes back into the data.
 SendState ZSender::endOfFile() {
   sendHeader(ZHeader::withPosition(ZEOF, onWire(position_)));
   sawZrinit_ = false;
@@ -565,7 +607,7 @@ SendState ZSender::endOfFile() {
   }
 }
 
-// Step 9.
+// NextFile: the next file that can be opened, or the end of the batch.
 SendState ZSender::nextFile() {
   file_.close();
   finishedBytes_ += position_;
@@ -580,7 +622,7 @@ SendState ZSender::nextFile() {
   return sawZrinit_ ? SendState::SendFile : SendState::WaitReceiver;
 }
 
-// Step 10.
+// Finish: ZFIN, the receiver's ZFIN, then "over and out".
 SendState ZSender::finish() {
   ZmSendHeader(link_, ZHeader::withPosition(ZFIN, 0), ZForm::Hex);
   ZmReceiveHeader(link_, true);
@@ -593,7 +635,7 @@ SendState ZSender::finish() {
   return SendState::Succeeded;
 }
 
-SendState ZSender::cancelEnding(bool userAbort) {
+SendState ZSender::cancelEnding(uint16_t finalMessage) {
   // On a line that has gone the cancel sequence reaches nobody: its pauses are not waited.
   // On a line whose output is stuck it goes out once, in one write that cannot wait long.
   if ((abortCode_ == kXferGoOn || abortCode_ == kXferAbortWithCancel) && !link_.broken()) {
@@ -602,7 +644,7 @@ SendState ZSender::cancelEnding(bool userAbort) {
     else
       sendCancelTwice(link_.port());
   }
-  XferReport(control_, userAbort ? XFMSG_USER_CANCEL : XFMSG_TOO_MANY_RETRIES);
+  if (finalMessage != kNoFinalMessage) XferReport(control_, finalMessage);
   return SendState::Failed;
 }
 

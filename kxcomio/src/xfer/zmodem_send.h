@@ -1,4 +1,5 @@
-// The ZModem sender: a loop over numbered states, one function per state.
+// The ZModem sender: a loop over states, one function per state (the table of what each
+// sends and awaits is at the top of zmodem_send.cpp).
 //
 //   Start        purge input, "rz" CR, hex ZRQINIT
 //   WaitReceiver wait for ZRINIT (capabilities), answer ZCHALLENGE; every fifth miss: Start
