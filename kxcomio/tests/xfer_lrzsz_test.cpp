@@ -284,6 +284,26 @@ TEST_P(LrzszTest, YModemSbNameWithBlanksKeepsNameAndSize)
     EXPECT_FALSE(fs::exists(dir / "mine/name"));
 }
 
+TEST_P(LrzszTest, YModemGFromSbEndsWellWhenItsClosingHeaderIsLost)
+{
+    // In G mode sb writes its closing header and exits at once; its exit-time flush often
+    // drops that block. Every file is complete by then, so the transfer succeeds.
+    std::vector<std::pair<std::string, size_t>> files = {{"g1.bin", 5000}, {"g2.bin", 30000}};
+    std::string names;
+    for (const auto& [name, size] : files) {
+        writeFile(dir / "theirs-files/" + name, pattern(size, static_cast<uint32_t>(size)));
+        names += " " + name;
+    }
+    LrzszLink link(GetParam(), dir);
+    if (openOurs(link, "sb -k" + names, dir / "theirs-files") == nullptr)
+        return;
+    std::string into = dir / "mine";
+    EXPECT_EQ(XferReceiveYModem(port, 0, 1, into.c_str(), &ctl), 0) << allTexts(log);
+    EXPECT_EQ(link.finish(), 0);
+    for (const auto& [name, size] : files)
+        EXPECT_EQ(readFile(dir / "mine/" + name), pattern(size, static_cast<uint32_t>(size))) << name;
+}
+
 TEST_P(LrzszTest, YModemSbToOurReceiverWithNamesSizesAndTimes)
 {
     struct File {

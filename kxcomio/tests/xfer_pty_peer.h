@@ -47,6 +47,14 @@ public:
 
     const std::string& portName() const { return slavePath_; }
 
+    // Closes our end as a peer that goes away does: the port's reads then fail (EIO).
+    void hangUp()
+    {
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
+    }
+
     // One byte from our side, or -1 when none came within the time.
     int readByte(int timeoutMs = 20000)
     {

@@ -242,6 +242,32 @@ TEST_F(XModemTest, SenderOfAnEmptyFileSendsOnlyEot)
     EXPECT_EQ(log.last(), XFMSG_SUCCESS);
 }
 
+TEST_F(XModemTest, ALineThatGoesAwaySaysSo)
+{
+    writeFile(dir / "f.bin", pattern(3000));
+    auto result = send(dir / "f.bin", false);
+    peer.write('C');
+    SentBlock b = readBlock();
+    ASSERT_EQ(b.header, SOH);
+    peer.hangUp();
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_TRUE(log.has(XFMSG_LINE_GONE));
+    EXPECT_FALSE(log.has(XFMSG_TOO_MANY_RETRIES));
+    EXPECT_FALSE(log.has(XFMSG_SENDER_TIMEOUT));
+}
+
+TEST_F(XModemTest, ReceiverSaysWhenTheLineGoesAway)
+{
+    auto result = receive(dir / "in.bin", false);
+    EXPECT_EQ(peer.readByte(), 'C');
+    peer.write(block(1, pattern(128, 3)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    peer.hangUp();
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_TRUE(log.has(XFMSG_LINE_GONE));
+    EXPECT_FALSE(log.has(XFMSG_TOO_MANY_RETRIES));
+}
+
 TEST_F(XModemTest, ReceiverFallsBackToChecksumAndRefusesOneKBlocks)
 {
     auto result = receive(dir / "in.bin", true);

@@ -471,6 +471,77 @@ TEST_F(YModemTest, GModeAnswersEotWithAck)
     EXPECT_EQ(readFile(dir / "g.bin"), pattern(1024, 1));
 }
 
+TEST_F(YModemTest, MissingClosingHeaderAfterACompleteFileIsSuccess)
+{
+    // The sender's closing header can be lost as it exits (lrzsz flushes the line then): once
+    // a file is complete, a line that goes away or stays silent ends the batch well.
+    // In G mode the header can also break off after its first byte.
+    enum class End { HangUp, Silence, CutHeader };
+    for (bool g : {true, false}) {
+        for (End end : {End::HangUp, End::Silence, End::CutHeader}) {
+            if (end == End::CutHeader && !g)
+                continue;
+            SCOPED_TRACE(std::string(g ? "G " : "C ") + std::to_string(static_cast<int>(end)));
+            PtyPeer own;
+            CommPort* ownPort = CommOpen2(own.portName().c_str());
+            ASSERT_NE(ownPort, nullptr);
+            StatusLog ownLog;
+            XferControl ownCtl = control(ownLog);
+            std::string into = dir.path();
+            auto result = std::async(std::launch::async, [&] {
+                return XferReceiveYModem(ownPort, 0, g, into.c_str(), &ownCtl);
+            });
+            const uint8_t request = g ? 'G' : 'C';
+            ASSERT_EQ(own.readByte(), request);
+            own.write(headerBlock("last.bin", "1000 0"));
+            if (!g) {
+                ASSERT_EQ(own.readByte(), ACK);
+            }
+            ASSERT_EQ(own.readByte(), request);
+            Bytes data = pattern(1000, 4);
+            data.resize(1024, 0x1A);
+            own.write(block(1, data));
+            if (!g) {
+                ASSERT_EQ(own.readByte(), ACK);
+            }
+            own.write(EOT);
+            ASSERT_EQ(own.readByte(), ACK);
+            ASSERT_EQ(own.readByte(), request);
+            if (end == End::HangUp)
+                own.hangUp();
+            if (end == End::CutHeader)
+                own.write(Bytes{SOH, 0, 0xFF, 0, 0});
+            EXPECT_EQ(result.get(), 0);
+            data.resize(1000);
+            EXPECT_EQ(readFile(dir / "last.bin"), data);
+            std::string texts;
+            for (const std::string& t : ownLog.texts)
+                texts += t + "\n";
+            EXPECT_FALSE(ownLog.has(XFMSG_TOO_MANY_RETRIES)) << texts;
+            EXPECT_TRUE(ownLog.has(XFMSG_RX_FILE_DONE));
+            CommClose(ownPort);
+        }
+    }
+}
+
+TEST_F(YModemTest, ALineThatGoesAwaySaysSo)
+{
+    // Mid-file on the receiving side, and while the sender waits for its first request.
+    {
+        auto result = receive(false, dir.path());
+        ASSERT_EQ(peer.readByte(), 'C');
+        peer.write(headerBlock("cut.bin", "5000 0"));
+        ASSERT_EQ(peer.readByte(), ACK);
+        ASSERT_EQ(peer.readByte(), 'C');
+        peer.write(block(1, pattern(1024, 1)));
+        ASSERT_EQ(peer.readByte(), ACK);
+        peer.hangUp();
+        EXPECT_EQ(result.get(), 1);
+        EXPECT_TRUE(log.has(XFMSG_LINE_GONE));
+        EXPECT_FALSE(log.has(XFMSG_TOO_MANY_RETRIES));
+    }
+}
+
 struct HostileName {
     const char* label;
     std::string name;

@@ -531,11 +531,23 @@ struct YReceiver {
         return openFromHeader(data, size) == Outcome::Success ? Attempt::Accepted : Attempt::Fail;
     }
 
+    // A header block that broke off after a complete file: the sender's closing header, cut
+    // as it exited (in G mode it is never sent again). The batch ends well.
+    bool closingHeaderLost()
+    {
+        if (expected != 0 || filesDone == 0)
+            return false;
+        batchDone = true;
+        return true;
+    }
+
     // One file: returns Success at EOT or at the end of the batch (batchDone).
     Outcome receiveFile()
     {
         if (askForBatch() != Outcome::Success)
             return Outcome::Failure;
+        if (batchDone)
+            return Outcome::Success;
         XferReport(control, XFMSG_BEGIN_YMODEM);
         expected = 0;
         int failures = 0;
@@ -567,9 +579,13 @@ struct YReceiver {
             case Attempt::Fail:
                 return Outcome::Failure;
             case Attempt::LineGone:
+                if (closingHeaderLost())
+                    return Outcome::Success;
                 XferReport(control, XFMSG_LINE_GONE);
                 return Outcome::Failure;
             case Attempt::TimedOut:
+                if (gMode && closingHeaderLost())
+                    return Outcome::Success;
                 timedOut = true;
                 ++failures;
                 break;

@@ -212,6 +212,22 @@ TEST_F(KxferRun, SendsYModemBatchToRbAndShowsProgress)
     EXPECT_NE(shown.find("Transfer successful"), std::string::npos);
 }
 
+TEST_F(KxferRun, YModemReceiveProgressReachesTheWholeFile)
+{
+    // sb sends 128-byte blocks without -k: the line must follow the bytes, not block numbers
+    // taken as 1024 bytes each, and end on the file's full size.
+    writeFile(dir + "/theirs/moving.bin", 3000);
+    writeFile(dir + "/theirs/second.bin", 70000);
+    fs::create_directory(dir + "/ours/in");
+    pid_t sb = peer("sb moving.bin second.bin");
+    EXPECT_EQ(kxfer("receive -p ymodem -l " + dir + "/b -d " + dir + "/ours/in"), 0) << errors();
+    EXPECT_EQ(waitChild(sb, 30), 0);
+    EXPECT_EQ(contents(dir + "/ours/in/moving.bin"), contents(dir + "/theirs/moving.bin"));
+    std::string shown = errors();
+    EXPECT_NE(shown.find("moving.bin                           3000 100%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("second.bin                          70000 100%"), std::string::npos) << shown;
+}
+
 TEST_F(KxferRun, ReceivesXModemFromSx)
 {
     writeFile(dir + "/theirs/src.bin", 3000);
