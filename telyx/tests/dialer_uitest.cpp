@@ -35,7 +35,8 @@ TEST_F(DialNumberTest, DefaultSettingsInitialiseDialAndHangUpInThatOrder)
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{1000ms});
     EXPECT_EQ(LastDialledNumber().toStdString(), "555-1234");
     EXPECT_EQ(modem->dialled(), std::vector<std::string>{"T555-1234"});
-    EXPECT_FALSE(modem->offHook());
+    // The simulator records the bytes of "ATH0" before it acts on them: wait for the hang-up.
+    EXPECT_TRUE(waitFor([&] { return !modem->offHook(); })) << "the modem stayed off hook";
 }
 
 TEST_F(DialNumberTest, EmptyModemInitSendsNoInitialisationAndDoesNotPause)
