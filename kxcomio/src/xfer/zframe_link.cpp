@@ -26,7 +26,7 @@ constexpr size_t kLargestWrite = 65535;
 constexpr size_t kLargestTelnetWrite = 16384;
 // Each write waits a quarter second for room (the engines' sessions set that write time-out):
 // output that moves nothing for a minute belongs to a peer that stopped reading.
-constexpr int kWriteStallLimit = 240;
+constexpr uint32_t kStuckOutputMs = 60000;
 // Line status bits: transmit queue or transmitter not empty.
 constexpr uint8_t kOutputPending = 0x03;
 constexpr uint32_t kDrainPollMs = 2;
@@ -157,19 +157,21 @@ void ZModemLink::queue(std::span<const uint8_t> bytes) {
 void ZModemLink::writeGathered() {
   const size_t largest = port_->fTelnet ? kLargestTelnetWrite : kLargestWrite;
   size_t offset = 0;
-  int stalls = 0;
+  auto lastProgress = std::chrono::steady_clock::now();
   while (offset < gatheredCount_) {
     const size_t n = std::min(gatheredCount_ - offset, largest);
     const OutputArea::WriteOutcome outcome =
         handlerport::write(*port_, {gathered_.get() + offset, n});
     if (outcome.taken == 0) {
       if (outcome.error != 0) break;
-      if (stalled_ || ++stalls >= kWriteStallLimit || (stopCheck_ && stopCheck_())) {
+      const bool stuck = std::chrono::steady_clock::now() - lastProgress >=
+                         std::chrono::milliseconds(XferScaled(kStuckOutputMs));
+      if (stalled_ || stuck || (stopCheck_ && stopCheck_())) {
         stalled_ = true;
         break;
       }
     } else {
-      stalls = 0;
+      lastProgress = std::chrono::steady_clock::now();
       stalled_ = false;
     }
     offset += std::min(outcome.taken, n);
