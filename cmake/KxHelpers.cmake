@@ -55,8 +55,15 @@ function(kx_tests)
       set_target_properties(${n} PROPERTIES AUTOMOC OFF)
     endif()
     target_compile_definitions(${n} PRIVATE KX_TEST_DATA_DIR="${A_DIR}/data")
-    gtest_discover_tests(${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    if(n MATCHES "_large_file_test$")
+      # Moving gigabytes takes minutes on two busy cores, and two such tests at once could
+      # fill a disk that holds room for one.
+      gtest_discover_tests(${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1200 RUN_SERIAL TRUE)
+    else()
+      gtest_discover_tests(${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()
 

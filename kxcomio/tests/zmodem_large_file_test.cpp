@@ -3,8 +3,9 @@
 // data comes in order. The source is a
 // sparse file with marks around each 4 GiB boundary and at its end; the received file must
 // have the whole length and the marks in place. Needs about 5 GB of disk for the received
-// copy: it runs only with at least 12 GB free. It takes minutes on two busy cores, so it is a
-// long test: it runs only when KX_LONG_TESTS is set to 1.
+// copy: it runs only with at least 12 GB free. It takes minutes on two busy cores: it runs in
+// ordinary builds, not under a sanitizer (where it would take most of an hour), and
+// KX_LONG_TESTS=0 or 1 turns it off or on whatever the build.
 #include <sys/statvfs.h>
 
 #include <cstdlib>
@@ -40,13 +41,21 @@ uint64_t freeBytes(const std::string& path) {
   return uint64_t(fs.f_bavail) * fs.f_frsize;
 }
 
+bool longTestsWanted() {
+  if (const char* wanted = std::getenv("KX_LONG_TESTS")) return std::string(wanted) == "1";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return false;
+#else
+  return true;
+#endif
+}
+
 class ZModemLargeFile : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!lrzszInstalled()) GTEST_SKIP() << "lrzsz or socat is not installed";
-    const char* longTests = std::getenv("KX_LONG_TESTS");
-    if (!longTests || std::string(longTests) != "1")
-      GTEST_SKIP() << "skipped: a long test (minutes); set KX_LONG_TESTS=1 to run it";
+    if (!longTestsWanted())
+      GTEST_SKIP() << "skipped: a long test (minutes); KX_LONG_TESTS=1 runs it in this build";
     if (freeBytes(dir.path()) < kFreeNeeded)
       GTEST_SKIP() << "skipped: fewer than 12 GB free in " << dir.path();
     fs::create_directory(dir / "theirs");
