@@ -225,7 +225,7 @@ TEST(AgreeRandom, GeneratedStreams)
                 s += pick(3) ? "\x1b[C\x1b[D\x1b[?7h" : "\x1b[C\x1b[D\x1b[?7l";
                 break;
             case 15: s += pick(2) ? "\x1b[4h" : "\x1b[4l"; break;
-            case 16: s += pick(2) ? "\x08" : "\n"; break;
+            case 16: s += "\x08\n\x0b\x0c"[pick(4)]; break;   // BS, or a line feed in one of its three forms
             case 17: s += "\x1b[" + std::to_string(1 + pick(kRows)) + ";" + std::to_string(kCols - pick(3)) + "H" + text(1 + pick(4)); break;
             }
         }
