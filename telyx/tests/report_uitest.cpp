@@ -554,7 +554,9 @@ TEST_F(ReportExport, NothingInViewTouchesNoFile)
 TEST_F(ReportExport, TheFileDialogStartsWithTheLastExportName)
 {
     SetExportFileChooser(nullptr);  // the real dialog
+    // The last export wrote its file.
     LastExportFile() = logs->path("calls.csv");
+    ASSERT_TRUE(writeAll(LastExportFile(), "x\r\n"));
     std::string shown = "(no dialog)";
     QTimer::singleShot(0, [&shown] {
         QDeadlineTimer deadline(10000);
