@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 using namespace telyx;
 using namespace telyx::ui;
@@ -109,16 +110,26 @@ int main(int argc, char** argv)
     std::printf("%-44s %6.2f s  (%zu in view)\n", "filter: name search \"ll\"", refilter,
                 report->container()->visibleCount());
 
-    const double resort = timed([&] {
-        whenOptionsOpen([](ReportOptionsDialog* d) {
-            d->setControlText(ReportOptionsDialog::kIdSearchName, "");
-            d->controlAs<QRadioButton>(kSortNumber)->setChecked(true);
-        });
+    const double unfilter = timed([&] {
+        whenOptionsOpen([](ReportOptionsDialog* d) { d->setControlText(ReportOptionsDialog::kIdSearchName, ""); });
         report->issueCommand(ReportDialog::kIdOptions);
         paint(*report);
     });
-    std::printf("%-44s %6.2f s  (%zu in view)\n", "filter off, sort by number, name, date", resort,
-                report->container()->visibleCount());
+    std::printf("%-44s %6.2f s  (%zu in view)\n", "filter off", unfilter, report->container()->visibleCount());
+
+    // Each re-sort through the options dialog as a user makes it, with the report's own
+    // comparisons (number, then name, then date and time on ties).
+    for (const auto& [idSort, what] : {std::pair{kSortNumber, "sort by number (then name, date)"},
+                                      std::pair{kSortName, "sort by name (then date)"},
+                                      std::pair{kSortNumber, "sort by number again"}}) {
+        const uint32_t id = idSort;
+        const double resort = timed([&] {
+            whenOptionsOpen([id](ReportOptionsDialog* d) { d->controlAs<QRadioButton>(int(id))->setChecked(true); });
+            report->issueCommand(ReportDialog::kIdOptions);
+            paint(*report);
+        });
+        std::printf("%-44s %6.2f s\n", what, resort);
+    }
 
     const double exportedByNumber = timed([&] { report->issueCommand(ReportDialog::kIdExport); });
     std::printf("%-44s %6.2f s\n", "export of every call, by number", exportedByNumber);

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/report_options.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -200,3 +201,29 @@ TEST(OptionsChanged, SortAloneIsNoChangeAndDatesCountOnlyWithRange)
 }
 
 } // namespace
+
+// The report's text comparison against the plain rule it stands for: both texts decoded and
+// compared by Qt without regard to case. Texts of up to three pieces from ASCII in both cases,
+// letters outside ASCII in both cases (two- and three-byte forms), the same letter spelled
+// differently, and bytes that are not UTF-8, every pair of them.
+TEST(ReportTextComparison, AgreesWithQtsComparisonOfTheWholeTexts)
+{
+    const std::vector<std::string> pieces = {"a", "B", "b", "z", "\xC3\xA4", "\xC3\x84", "\xC3\xA9", "\xE1\xBA\x9E",
+                                             "\xC3\x9F", "\xE2\x82\xAC", "\xC3", "\xA9", "-", "1"};
+    std::vector<std::string> texts = {""};
+    for (const std::string& p : pieces) {
+        texts.push_back(p);
+        for (const std::string& q : pieces) {
+            texts.push_back(p + q);
+            for (const char* r : {"a", "\xC3\xB6", "\xC3\x96"})
+                texts.push_back(p + q + r);
+        }
+    }
+    const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (const std::string& x : texts)
+        for (const std::string& y : texts) {
+            const int expected =
+                sign(QString::compare(QString::fromUtf8(x), QString::fromUtf8(y), Qt::CaseInsensitive));
+            ASSERT_EQ(CompareTextsIgnoringCase(x.c_str(), y.c_str()), expected) << '"' << x << "\" \"" << y << '"';
+        }
+}

@@ -39,6 +39,14 @@ struct CallRecord {
     CDATE date;                  // start date
     CTIME timeStart;
     CTIME timeEnd;
+    // The record's place among the calls for the last name or number sort (sort_ranks.h),
+    // beside the date and time that break its ties; valid only for that sort.
+    uint32_t ulSortRank;
+    // The start of the number and of the name as sort keys (calllog_sortkey.h); 0 when unset.
+    // With the date, times and rank they fill the start of the record, which is all that most
+    // comparisons of a sort read.
+    uint64_t ullNumberKey;
+    uint64_t ullNameKey;
     const char* pszDirection;    // "i" inbound log, "o" outbound log
     const char* pszCallbackMark; // "*" marked for call-back, " " not
     char* pszName;
@@ -52,9 +60,6 @@ struct CallRecord {
     // each ending in a zero byte; then equal to pszNumber), or the shared chunk of loaded texts
     // that holds them (calllog_arena.h).
     char* pTextBlock;
-    // The start of the number and of the name as sort keys (calllog_sortkey.h); 0 when unset.
-    uint64_t ullNumberKey;
-    uint64_t ullNameKey;
 };
 
 // A block of a record's own gives the number and the name slots of at least this many bytes

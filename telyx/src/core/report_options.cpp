@@ -221,19 +221,31 @@ int CompareTextsIgnoringCase(const char* a, const char* b)
 {
     a = a ? a : "";
     b = b ? b : "";
-    // One pass over plain ASCII, which is what numbers and most names are; the first
-    // non-ASCII byte on either side hands the whole comparison to Qt, so case folding of
-    // other letters stays consistent.
-    for (const char *x = a, *y = b;; ++x, ++y) {
-        const auto cx = static_cast<unsigned char>(*x), cy = static_cast<unsigned char>(*y);
+    // One pass over the bytes: bytes that are the same on both sides decide nothing (many
+    // calls share a name), plain ASCII is folded here, which is what numbers and most names
+    // are. The first differing byte outside ASCII hands the rest, from the start of its
+    // character, to Qt, so case folding of other letters stays consistent.
+    size_t i = 0;
+    for (;; ++i) {
+        const auto cx = static_cast<unsigned char>(a[i]), cy = static_cast<unsigned char>(b[i]);
+        if (cx == cy) {
+            if (!cx)
+                return 0;
+            continue;
+        }
         if (cx >= 0x80 || cy >= 0x80)
             break;
         const int lx = cx >= 'A' && cx <= 'Z' ? cx + 32 : cx;
         const int ly = cy >= 'A' && cy <= 'Z' ? cy + 32 : cy;
-        if (lx != ly || !lx)
+        if (lx != ly)
             return sign(lx - ly);
     }
-    return sign(QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive));
+    // Back to the first byte of the character (continuation bytes are 10xxxxxx). The bytes
+    // before i are the same on both sides or ASCII letters that differ only in case.
+    const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (i > 0 && (continues(a[i]) || continues(b[i])))
+        --i;
+    return sign(QString::compare(QString::fromUtf8(a + i), QString::fromUtf8(b + i), Qt::CaseInsensitive));
 }
 
 int16_t CompareDateTime(const CallRecord& a, const CallRecord& b)

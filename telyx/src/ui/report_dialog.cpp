@@ -5,6 +5,7 @@
 #include "core/export.h"
 #include "core/profile.h"
 #include "core/report_calls.h"
+#include "core/sort_ranks.h"
 #include "ui/callentry_alerts.h"
 #include "ui/callentry_dialog.h"
 #include "ui/container_control.h"
@@ -242,8 +243,16 @@ void ReportDialog::applyFilter()
 
 void ReportDialog::applySort()
 {
-    gComparison = ComparisonForSort(CurrentReportOptions().idSort);
+    // Names and numbers are ranked once and the sort compares the ranks (sort_ranks.h); later
+    // sorts after an edit go back to the comparisons, since an edit makes the ranks stale.
+    const uint32_t idSort = CurrentReportOptions().idSort;
+    std::vector<CallRecord*> calls;
+    calls.reserve(container()->recordCount());
+    for (PMINIRECORDCORE r : container()->records())
+        calls.push_back(&callOf(r));
+    gComparison = RankCallsForSort(idSort, calls);
     container()->sortWith(sortCalls);
+    gComparison = ComparisonForSort(idSort);
 }
 
 std::vector<const CallRecord*> ReportDialog::containerCalls() const
