@@ -478,15 +478,18 @@ struct YReceiver {
         if (size == 0)
             return failedCheck(XFMSG_INVALID_SOH);
         XferReportWord(control, XFMSG_RX_BLOCK, static_cast<uint16_t>(expected));
-        uint16_t wanted = static_cast<uint16_t>(size + 4);
-        if (XferReadBlock(port, frame.data(), wanted, 1000) < wanted)
+        switch (XferReceiveBlockBody(port, frame.data(), size, true, 1000)) {
+        case XferBlockBody::Intact:
+            break;
+        case XferBlockBody::Short:
             return timedOut();
+        case XferBlockBody::BadNumber:
+            return failedCheck(XFMSG_INVALID_BLOCK);
+        case XferBlockBody::BadCheck:
+            return failedCheck(XFMSG_BAD_CHECK);
+        }
         uint8_t number = frame[0];
         const uint8_t* data = frame.data() + 2;
-        if (static_cast<uint8_t>(~number) != frame[1])
-            return failedCheck(XFMSG_INVALID_BLOCK);
-        if (!XferBlockCheckMatches(data, size, data + size, true))
-            return failedCheck(XFMSG_BAD_CHECK);
 
         if (number == static_cast<uint8_t>(expected)) {
             ++expected;
