@@ -400,17 +400,15 @@ struct YReceiver {
         XferReportLong(control, XFMSG_RX_BYTES, static_cast<uint32_t>(bytes));
     }
 
-    // Cuts the file to what the sender announced (removing the fill of the last block),
-    // closes and dates it.
+    // Cuts the file to what the sender announced (removing the fill of the last block), or
+    // to its own length, which gives back any room reserved past its end: an announced size
+    // is only a claim. Then closes and dates it.
     void closeFile()
     {
         if (!file.isOpen())
             return;
-        if (announcedSize != 0) {
-            uint64_t written = file.size();
-            if (announcedSize < written)
-                file.truncate(announcedSize);
-        }
+        uint64_t written = file.size();
+        file.truncate(announcedSize != 0 && announcedSize < written ? announcedSize : written);
         file.close();
         if (announcedTime != 0)
             XferSetFileTime(path.c_str(), announcedTime, 'Y');
