@@ -18,7 +18,7 @@ const uint8_t *bytes(const char *text)
     return reinterpret_cast<const uint8_t *>(text);
 }
 
-// The shift register exactly as described: a 24-bit register, each byte placed in the low
+// The reference shift register, one bit at a time: a 24-bit register, each byte placed in the low
 // 8 bits, eight single-bit shifts with 0x102100 folded in when bit 23 leaves.
 uint16_t referenceRemainder(const uint8_t *data, size_t length)
 {

@@ -524,6 +524,31 @@ TEST_F(YModemTest, MissingClosingHeaderAfterACompleteFileIsSuccess)
     }
 }
 
+TEST_F(YModemTest, AnAnnouncedSizeReservesNoDisk)
+{
+    // 2 GiB announced, 100 bytes sent: the file keeps the 128 bytes of its block (no size
+    // cut, as the sender never reached it) and no more than a little room on the disk.
+    auto result = receive(false, dir.path());
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(headerBlock("claim.bin", "2147483648 0"));
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    Bytes data = pattern(100, 6);
+    data.resize(128, 0x1A);
+    peer.write(block(1, data));
+    ASSERT_EQ(peer.readByte(), ACK);
+    peer.write(EOT);
+    ASSERT_EQ(peer.readByte(), ACK);
+    ASSERT_EQ(peer.readByte(), 'C');
+    peer.write(block(0, Bytes(128, 0)));
+    EXPECT_EQ(peer.readByte(), ACK);
+    EXPECT_EQ(result.get(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "claim.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 128);
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 1u << 20) << "allocated after the transfer";
+}
+
 TEST_F(YModemTest, ALineThatGoesAwaySaysSo)
 {
     // Mid-file on the receiving side, and while the sender waits for its first request.

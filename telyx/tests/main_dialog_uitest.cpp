@@ -142,7 +142,7 @@ TEST_F(MainDialogTest, ClosingWritesTheProfileAndTheNextStartOpensAtThatPlace)
     EXPECT_EQ(next.WinPos, saved);
 }
 
-TEST_F(MainDialogTest, StartAndExitRunInTheDescribedOrder)
+TEST_F(MainDialogTest, StartReadsTheProfileBeforeTheMacrosAndExitStoresThePositionFirst)
 {
     {
         Settings stored;

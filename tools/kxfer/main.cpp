@@ -36,7 +36,7 @@ uint32_t abortCheck()
     return interrupted ? 1 : 0;
 }
 
-// Files the transfer could not open: each makes the exit non-zero.
+// Files that could not be opened (to send or to receive into): each makes the exit non-zero.
 int filesNotSent = 0;
 
 uint32_t status(uint16_t msg, const void* datum)
@@ -240,7 +240,8 @@ int main(int argc, char** argv)
     line.finish();
     CommClose(port);
     if (rc == 0 && filesNotSent != 0)
-        std::fprintf(stderr, "kxfer: %d file%s could not be sent\n", filesNotSent,
-                     filesNotSent == 1 ? "" : "s");
+        std::fprintf(stderr, "kxfer: %d file%s could not be %s\n", filesNotSent,
+                     filesNotSent == 1 ? "" : "s",
+                     o.direction == kxfer::Direction::Send ? "sent" : "received");
     return rc == 0 && filesNotSent == 0 ? kExitOk : kExitFailed;
 }

@@ -57,6 +57,23 @@ uint16_t setBit(uint16_t value, uint16_t bit, bool on)
     return static_cast<uint16_t>(on ? (value | bit) : (value & ~bit));
 }
 
+// CommSetState and CommSetState2: the line format first, then the rate unless it is
+// COMM_UNCHANGED; they differ only in the width of the rate and the call that sets it.
+template <typename Rate, typename SetRate>
+uint16_t setState(CommPort *port, Rate rate, uint16_t parity, uint16_t dataBits, uint16_t stopBits,
+                  SetRate setRate)
+{
+    if (!port)
+        return COMM_ERR_INVALID_PARAMETER;
+    if (!deviceCall(*port))
+        return 0;
+    if (const uint16_t rc = setLineFormat(*port, parity, dataBits, stopBits))
+        return rc;
+    if (rate == kUnchanged)
+        return 0;
+    return record(*port, setRate(port->hPort, rate));
+}
+
 } // namespace
 } // namespace kxcomio::port
 
@@ -78,29 +95,13 @@ KXCOMIO_API uint16_t CommSetBaud(CommPort *pPort, uint32_t ulRate)
 KXCOMIO_API uint16_t CommSetState(CommPort *pPort, uint16_t usRate, uint16_t usParity, uint16_t usDataBits,
                                   uint16_t usStopBits)
 {
-    if (!pPort)
-        return COMM_ERR_INVALID_PARAMETER;
-    if (!deviceCall(*pPort))
-        return 0;
-    if (const uint16_t rc = setLineFormat(*pPort, usParity, usDataBits, usStopBits))
-        return rc;
-    if (usRate == kUnchanged)
-        return 0;
-    return record(*pPort, IOCtlSetBaud(pPort->hPort, usRate));
+    return setState(pPort, usRate, usParity, usDataBits, usStopBits, IOCtlSetBaud);
 }
 
 KXCOMIO_API uint16_t CommSetState2(CommPort *pPort, uint32_t ulRate, uint16_t usParity, uint16_t usDataBits,
                                    uint16_t usStopBits)
 {
-    if (!pPort)
-        return COMM_ERR_INVALID_PARAMETER;
-    if (!deviceCall(*pPort))
-        return 0;
-    if (const uint16_t rc = setLineFormat(*pPort, usParity, usDataBits, usStopBits))
-        return rc;
-    if (ulRate == kUnchanged)
-        return 0;
-    return record(*pPort, IOCtlSetBaudExtended(pPort->hPort, ulRate));
+    return setState(pPort, ulRate, usParity, usDataBits, usStopBits, IOCtlSetBaudExtended);
 }
 
 KXCOMIO_API uint16_t CommQueryBaud(CommPort *pPort, uint32_t *pulRate)

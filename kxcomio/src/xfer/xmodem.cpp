@@ -78,6 +78,20 @@ bool XferBlockCheckMatches(const uint8_t* data, uint16_t size, const uint8_t* ch
     return static_cast<uint8_t>(check::additiveChecksum(data, size)) == check[0];
 }
 
+XferBlockBody XferReceiveBlockBody(CommPort* port, uint8_t* frame, uint16_t size, bool crc,
+                                   uint32_t timeoutMs)
+{
+    const uint16_t wanted = static_cast<uint16_t>(size + (crc ? 4 : 3));
+    if (XferReadBlock(port, frame, wanted, timeoutMs) < wanted)
+        return XferBlockBody::Short;
+    if (static_cast<uint8_t>(~frame[0]) != frame[1])
+        return XferBlockBody::BadNumber;
+    const uint8_t* data = frame + 2;
+    if (!XferBlockCheckMatches(data, size, data + size, crc))
+        return XferBlockBody::BadCheck;
+    return XferBlockBody::Intact;
+}
+
 namespace {
 
 // ---- sending ---------------------------------------------------------------------------
@@ -358,9 +372,11 @@ struct Receiver {
         XferReportWord(control, XFMSG_RX_BLOCK, expected);
 
         uint32_t charTimeout = (control->usCharTimeout != 0 ? control->usCharTimeout : 1) * 1000u;
-        uint16_t wanted = static_cast<uint16_t>(size + 2);
         uint8_t* frame = block.data();
-        if (XferReadBlock(port, frame, wanted, charTimeout) < wanted) {
+        switch (XferReceiveBlockBody(port, frame, size, crc, charTimeout)) {
+        case XferBlockBody::Intact:
+            break;
+        case XferBlockBody::Short: {
             uint32_t abortAnswer = XferCheckAbort(control);
             if (abortAnswer != kXferGoOn) {
                 userAbort(port, control, abortAnswer);
@@ -368,21 +384,15 @@ struct Receiver {
             }
             return timedOut();
         }
-        uint8_t check[2] = {};
-        uint16_t checkLength = crc ? 2 : 1;
-        if (XferReadBlock(port, check, checkLength, charTimeout) < checkLength)
-            return timedOut();
-
-        uint8_t number = frame[0];
-        const uint8_t* data = frame + 2;
-        if (static_cast<uint8_t>(~number) != frame[1]) {
+        case XferBlockBody::BadNumber:
             XferReportNak(control, port, XFMSG_INVALID_BLOCK, true);
             return Attempt::Failed;
-        }
-        if (!XferBlockCheckMatches(data, size, check, crc)) {
+        case XferBlockBody::BadCheck:
             XferReportNak(control, port, XFMSG_BAD_CHECK, true);
             return Attempt::Failed;
         }
+        uint8_t number = frame[0];
+        const uint8_t* data = frame + 2;
         if (number == static_cast<uint8_t>(expected)) {
             ++expected;
         } else if (number == static_cast<uint8_t>(expected - 1)) {

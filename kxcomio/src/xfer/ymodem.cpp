@@ -400,17 +400,15 @@ struct YReceiver {
         XferReportLong(control, XFMSG_RX_BYTES, static_cast<uint32_t>(bytes));
     }
 
-    // Cuts the file to what the sender announced (removing the fill of the last block),
-    // closes and dates it.
+    // Cuts the file to what the sender announced (removing the fill of the last block), or
+    // to its own length, which gives back any room reserved past its end: an announced size
+    // is only a claim. Then closes and dates it.
     void closeFile()
     {
         if (!file.isOpen())
             return;
-        if (announcedSize != 0) {
-            uint64_t written = file.size();
-            if (announcedSize < written)
-                file.truncate(announcedSize);
-        }
+        uint64_t written = file.size();
+        file.truncate(announcedSize != 0 && announcedSize < written ? announcedSize : written);
         file.close();
         if (announcedTime != 0)
             XferSetFileTime(path.c_str(), announcedTime, 'Y');
@@ -478,15 +476,18 @@ struct YReceiver {
         if (size == 0)
             return failedCheck(XFMSG_INVALID_SOH);
         XferReportWord(control, XFMSG_RX_BLOCK, static_cast<uint16_t>(expected));
-        uint16_t wanted = static_cast<uint16_t>(size + 4);
-        if (XferReadBlock(port, frame.data(), wanted, 1000) < wanted)
+        switch (XferReceiveBlockBody(port, frame.data(), size, true, 1000)) {
+        case XferBlockBody::Intact:
+            break;
+        case XferBlockBody::Short:
             return timedOut();
+        case XferBlockBody::BadNumber:
+            return failedCheck(XFMSG_INVALID_BLOCK);
+        case XferBlockBody::BadCheck:
+            return failedCheck(XFMSG_BAD_CHECK);
+        }
         uint8_t number = frame[0];
         const uint8_t* data = frame.data() + 2;
-        if (static_cast<uint8_t>(~number) != frame[1])
-            return failedCheck(XFMSG_INVALID_BLOCK);
-        if (!XferBlockCheckMatches(data, size, data + size, true))
-            return failedCheck(XFMSG_BAD_CHECK);
 
         if (number == static_cast<uint8_t>(expected)) {
             ++expected;

@@ -214,12 +214,12 @@ TEST_F(KxferRun, SendsYModemBatchToRbAndShowsProgress)
 
 TEST_F(KxferRun, YModemReceiveProgressReachesTheWholeFile)
 {
-    // sb sends 128-byte blocks without -k: the line must follow the bytes, not block numbers
-    // taken as 1024 bytes each, and end on the file's full size.
+    // The line follows the bytes written, not block numbers, and ends each file on its full
+    // size, the last one of the batch included (3000 bytes: two 1K blocks and a third one).
     writeFile(dir + "/theirs/moving.bin", 3000);
     writeFile(dir + "/theirs/second.bin", 70000);
     fs::create_directory(dir + "/ours/in");
-    pid_t sb = peer("sb moving.bin second.bin");
+    pid_t sb = peer("sb -k second.bin moving.bin");
     EXPECT_EQ(kxfer("receive -p ymodem -l " + dir + "/b -d " + dir + "/ours/in"), 0) << errors();
     EXPECT_EQ(waitChild(sb, 30), 0);
     EXPECT_EQ(contents(dir + "/ours/in/moving.bin"), contents(dir + "/theirs/moving.bin"));
