@@ -41,6 +41,7 @@ struct Terminal {
     int curRow = -1, curCol = -1;  // where the terminal's cursor is; -1: not known
     int attr = -1;                 // the terminal's current SGR as a PC attribute; -1: not known
     int visible = -1;              // cursor shown (1), hidden (0), not known (-1)
+    int held = 0;                  // holdOutput nesting: send nothing before it is 0 again
     std::string out;
 };
 
@@ -122,6 +123,8 @@ void terminalSize(int fd, uint16_t& rows, uint16_t& cols)
 
 void flush(Terminal& t)
 {
+    if (t.held > 0)
+        return;
     if (!t.out.empty() && t.fd >= 0)
         writeAll(t.fd, t.out.data(), t.out.size());
     t.out.clear();
@@ -266,6 +269,21 @@ void syncCursor(PresentationSpace& screen)
         return;
     placeCursor(t, screen);
     flush(t);
+}
+
+void holdOutput()
+{
+    Terminal& t = terminal();
+    std::lock_guard lock(t.lock);
+    ++t.held;
+}
+
+void releaseOutput()
+{
+    Terminal& t = terminal();
+    std::lock_guard lock(t.lock);
+    if (t.held > 0 && --t.held == 0)
+        flush(t);
 }
 
 void followTerminalSize()
