@@ -151,6 +151,26 @@ TEST_F(TerminalScreen, UnchangedRefreshSendsNothingAndOneCellOneMove)
     EXPECT_EQ(pty.drain(), "\x1b[4;11HK");
 }
 
+TEST_F(TerminalScreen, AScrolledWindowGoesOutAsLineFeeds)
+{
+    attach();
+    ASSERT_NE(VdoInitialize(0), nullptr);
+    uint16_t w = VdoCreateWindow(6, 20, 0, 0, 1);
+    VIOCURSORINFO hidden{0, 0, 1, 0xFFFF};
+    VdoWindowSetCursorType(w, &hidden);
+    for (uint32_t row = 0; row < 6; ++row)
+        VdoWindowWrtCharStr(w, ("line " + std::to_string(row)).c_str(), row, 0);
+    VdoRefreshScreen();
+    pty.drain();
+    VdoScrollWindowUp(w, nullptr, 1);
+    VdoRefreshScreen();
+    EXPECT_EQ(pty.drain(), "\x1b[6;1H\n");
+    VdoScrollWindowUp(w, nullptr, 2);
+    VdoWindowWrtCharStr(w, "new", 5, 0);
+    VdoRefreshScreen();
+    EXPECT_EQ(pty.drain(), "\n\nnew");
+}
+
 TEST_F(TerminalScreen, ColoursFromThePcAttributeAndCodePage437AsUnicode)
 {
     attach();

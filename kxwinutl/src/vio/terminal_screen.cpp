@@ -42,6 +42,7 @@ struct Terminal {
     int attr = -1;                 // the terminal's current SGR as a PC attribute; -1: not known
     int visible = -1;              // cursor shown (1), hidden (0), not known (-1)
     int held = 0;                  // holdOutput nesting: send nothing before it is 0 again
+    size_t pendFirst = 0, pendEnd = 0;   // cells written while held, compared at release
     std::string out;
 };
 
@@ -243,6 +244,61 @@ bool terminalAttached()
     return g_restoreFd.load(std::memory_order_relaxed) >= 0;
 }
 
+namespace {
+
+uint32_t cellAt(const PresentationSpace& screen, size_t i)
+{
+    return uint32_t(screen.cells[i * 2]) | uint32_t(screen.cells[i * 2 + 1]) << 8;
+}
+
+bool rowMatches(const Terminal& t, const PresentationSpace& screen, size_t newRow, size_t shownRow)
+{
+    for (size_t c = 0; c < t.cols; ++c)
+        if (cellAt(screen, newRow * t.cols + c) != t.shown[shownRow * t.cols + c])
+            return false;
+    return true;
+}
+
+// When most rows of the screen are what the terminal shows k rows lower (the text scrolled
+// up), k line feeds on the last row move them there for a few bytes instead of a repaint.
+void scrollIfShifted(Terminal& t, const PresentationSpace& screen)
+{
+    if (t.rows < 4)
+        return;
+    for (size_t k = 1; k <= 3; ++k) {
+        size_t shifted = 0, changed = 0;
+        for (size_t r = 0; r + k < t.rows; ++r) {
+            if (rowMatches(t, screen, r, r))
+                continue;
+            ++changed;
+            if (rowMatches(t, screen, r, r + k))
+                ++shifted;
+        }
+        if (changed < 2 || shifted * 2 < changed)
+            continue;
+        moveTo(t, t.rows - 1, 0);
+        setAttr(t, 7);   // the rows scrolled in are blanks in the default colours
+        t.out.append(k, '\n');
+        size_t kept = (t.rows - k) * size_t(t.cols);
+        std::copy(t.shown.begin() + std::ptrdiff_t(k * t.cols), t.shown.end(), t.shown.begin());
+        std::fill(t.shown.begin() + std::ptrdiff_t(kept), t.shown.end(), kBlankCell);
+        return;
+    }
+}
+
+void diffCells(Terminal& t, const PresentationSpace& screen, size_t first, size_t end)
+{
+    end = std::min(end, t.shown.size());
+    for (size_t i = first; i < end; ++i) {
+        const uint8_t* cell = &screen.cells[i * 2];
+        uint32_t now = uint32_t(cell[0]) | uint32_t(cell[1]) << 8;
+        if (t.shown[i] != now)
+            putCell(t, int(i / t.cols), int(i % t.cols), cell[0], cell[1]);
+    }
+}
+
+} // namespace
+
 void syncCells(PresentationSpace& screen, uint16_t row, uint16_t col, size_t count)
 {
     Terminal& t = terminal();
@@ -251,6 +307,16 @@ void syncCells(PresentationSpace& screen, uint16_t row, uint16_t col, size_t cou
         return;
     size_t first = size_t(row) * t.cols + col;
     size_t end = std::min(first + count, t.shown.size());
+    if (t.held > 0) {
+        if (t.pendEnd == t.pendFirst) {
+            t.pendFirst = first;
+            t.pendEnd = end;
+        } else {
+            t.pendFirst = std::min(t.pendFirst, first);
+            t.pendEnd = std::max(t.pendEnd, end);
+        }
+        return;
+    }
     for (size_t i = first; i < end; ++i) {
         const uint8_t* cell = &screen.cells[i * 2];
         uint32_t now = uint32_t(cell[0]) | uint32_t(cell[1]) << 8;
@@ -282,8 +348,18 @@ void releaseOutput()
 {
     Terminal& t = terminal();
     std::lock_guard lock(t.lock);
-    if (t.held > 0 && --t.held == 0)
-        flush(t);
+    if (t.held == 0 || --t.held > 0)
+        return;
+    PresentationSpace& screen = *find(0);
+    if (t.fd >= 0 && t.pendEnd > t.pendFirst && screen.rows == t.rows && screen.cols == t.cols) {
+        if (t.pendFirst < t.cols && t.pendEnd > size_t(t.rows - 1) * t.cols)
+            scrollIfShifted(t, screen);
+        diffCells(t, screen, t.pendFirst, t.pendEnd);
+    }
+    t.pendFirst = t.pendEnd = 0;
+    if (t.fd >= 0)
+        placeCursor(t, screen);
+    flush(t);
 }
 
 void followTerminalSize()
