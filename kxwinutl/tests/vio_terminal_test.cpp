@@ -189,6 +189,10 @@ TEST_F(TerminalScreen, ColoursFromThePcAttributeAndCodePage437AsUnicode)
         {'a', 0x07, "\x1b[0ma"},                        // the terminal's own colours
         {0x00, 0x07, " "},                              // code 0 shows as a blank
         {0x01, 0x07, "\xe2\x98\xba"},                   // ☺
+        {'x', 0x1E, "\x1b[0;1;93;44mx"},                 // yellow on blue
+        {'y', 0x1B, "\x1b[96my"},                        // only the foreground changes
+        {'z', 0x2B, "\x1b[42mz"},                        // only the background
+        {'w', 0x24, "\x1b[0;31;42mw"},                   // bold ends: everything again
     };
     uint16_t col = 0;
     for (const Case& c : cases) {

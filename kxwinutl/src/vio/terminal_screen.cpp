@@ -154,20 +154,30 @@ void setAttr(Terminal& t, int attr)
 {
     if (t.attr == attr)
         return;
+    int old = t.attr;
     t.attr = attr;
     if (attr == 7) {
         t.out += "\x1b[0m";
         return;
     }
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+    auto fgCode = [](int f) { return std::to_string((f & 8 ? 90 : 30) + kPcToAnsi[f & 7]); };
+    auto bgCode = [](int b) { return std::to_string(40 + kPcToAnsi[b & 7]); };
+    // Same bold and blink as before: only the colour that differs.
+    if (old >= 0 && old != 7 && ((old ^ attr) & 0x88) == 0) {
+        int oldFg = old & 0x0F, oldBg = (old >> 4) & 0x0F;
+        std::string parts = oldFg != fg ? fgCode(fg) : "";
+        if (oldBg != bg)
+            parts += (parts.empty() ? "" : ";") + bgCode(bg);
+        t.out += "\x1b[" + parts + 'm';
+        return;
+    }
     t.out += "\x1b[0";
     if (fg & 8)
         t.out += ";1";
     if (bg & 8)
         t.out += ";5";
-    t.out += ';' + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]);
-    t.out += ';' + std::to_string(40 + kPcToAnsi[bg & 7]);
-    t.out += 'm';
+    t.out += ';' + fgCode(fg) + ';' + bgCode(bg) + 'm';
 }
 
 void putCell(Terminal& t, int row, int col, uint8_t ch, uint8_t attr)
