@@ -169,6 +169,11 @@ TEST_F(TerminalScreen, AScrolledWindowGoesOutAsLineFeeds)
     VdoWindowWrtCharStr(w, "new", 5, 0);
     VdoRefreshScreen();
     EXPECT_EQ(pty.drain(), "\n\nnew");
+    // A row's blank tail goes out as one erase from its first changed cell.
+    VdoWindowWrtCharStr(w, "      ", 2, 0);   // "line 5" wiped
+    VdoWindowWrtCharStr(w, " ", 1, 5);        // "line 4" loses its digit
+    VdoRefreshScreen();
+    EXPECT_EQ(pty.drain(), "\x1b[2;6H\x1b[K\x1b[3;1H\x1b[K");
 }
 
 TEST_F(TerminalScreen, ColoursFromThePcAttributeAndCodePage437AsUnicode)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -269,41 +270,92 @@ bool rowMatches(const Terminal& t, const PresentationSpace& screen, size_t newRo
     return true;
 }
 
-// When most rows of the screen are what the terminal shows k rows lower (the text scrolled
-// up), k line feeds on the last row move them there for a few bytes instead of a repaint.
+// A row's cells folded into one number, so that rows can be compared cheaply.
+uint64_t rowHash(const uint32_t* cells, size_t count)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i)
+        h = (h ^ cells[i]) * 1099511628211ull;
+    return h;
+}
+
+// When most changed rows of the screen are what the terminal shows k rows lower (the text
+// scrolled up), k line feeds on the last row move them there for a few bytes instead of a
+// repaint. The k that explains the most rows wins.
 void scrollIfShifted(Terminal& t, const PresentationSpace& screen)
 {
     if (t.rows < 4)
         return;
-    for (size_t k = 1; k <= 3; ++k) {
-        size_t shifted = 0, changed = 0;
-        for (size_t r = 0; r + k < t.rows; ++r) {
-            if (rowMatches(t, screen, r, r))
-                continue;
-            ++changed;
-            if (rowMatches(t, screen, r, r + k))
-                ++shifted;
-        }
-        if (changed < 2 || shifted * 2 < changed)
-            continue;
-        moveTo(t, t.rows - 1, 0);
-        setAttr(t, 7);   // the rows scrolled in are blanks in the default colours
-        t.out.append(k, '\n');
-        size_t kept = (t.rows - k) * size_t(t.cols);
-        std::copy(t.shown.begin() + std::ptrdiff_t(k * t.cols), t.shown.end(), t.shown.begin());
-        std::fill(t.shown.begin() + std::ptrdiff_t(kept), t.shown.end(), kBlankCell);
-        return;
+    std::vector<uint32_t> row(t.cols);
+    std::vector<uint64_t> now(t.rows), shown(t.rows);
+    for (size_t r = 0; r < t.rows; ++r) {
+        for (size_t c = 0; c < t.cols; ++c)
+            row[c] = cellAt(screen, r * t.cols + c);
+        now[r] = rowHash(row.data(), t.cols);
+        shown[r] = rowHash(&t.shown[r * t.cols], t.cols);
     }
+    size_t bestK = 0, bestShifted = 0, changed = 0;
+    for (size_t r = 0; r < t.rows; ++r)
+        changed += now[r] != shown[r];
+    for (size_t k = 1; k + 1 < t.rows; ++k) {
+        size_t shifted = 0;
+        for (size_t r = 0; r + k < t.rows; ++r)
+            shifted += now[r] != shown[r] && now[r] == shown[r + k] &&
+                       rowMatches(t, screen, r, r + k);
+        if (shifted > bestShifted) {
+            bestShifted = shifted;
+            bestK = k;
+        }
+    }
+    if (bestShifted < 2 || bestShifted * 2 < changed)
+        return;
+    moveTo(t, t.rows - 1, 0);
+    setAttr(t, 7);   // the rows scrolled in are blanks in the default colours
+    t.out.append(bestK, '\n');
+    size_t kept = (t.rows - bestK) * size_t(t.cols);
+    std::copy(t.shown.begin() + std::ptrdiff_t(bestK * t.cols), t.shown.end(), t.shown.begin());
+    std::fill(t.shown.begin() + std::ptrdiff_t(kept), t.shown.end(), kBlankCell);
 }
+
+// Where a row ends in blanks of one attribute: the first column of that tail (cols: none).
+size_t blankTail(const PresentationSpace& screen, size_t rowStart, size_t cols)
+{
+    uint32_t last = cellAt(screen, rowStart + cols - 1);
+    if ((last & 0xFF) != ' ' && (last & 0xFF) != 0)
+        return cols;
+    size_t c = cols;
+    while (c > 0 && cellAt(screen, rowStart + c - 1) == last)
+        --c;
+    return c;
+}
+
+constexpr size_t kEraseWorthIt = 4;   // a tail shorter than this is cheaper sent as blanks
 
 void diffCells(Terminal& t, const PresentationSpace& screen, size_t first, size_t end)
 {
     end = std::min(end, t.shown.size());
+    size_t tailRow = SIZE_MAX, tail = 0;
     for (size_t i = first; i < end; ++i) {
-        const uint8_t* cell = &screen.cells[i * 2];
-        uint32_t now = uint32_t(cell[0]) | uint32_t(cell[1]) << 8;
-        if (t.shown[i] != now)
-            putCell(t, int(i / t.cols), int(i % t.cols), cell[0], cell[1]);
+        uint32_t now = cellAt(screen, i);
+        if (t.shown[i] == now)
+            continue;
+        size_t row = i / t.cols, col = i % t.cols, rowStart = row * t.cols;
+        if (tailRow != row) {
+            tailRow = row;
+            tail = blankTail(screen, rowStart, t.cols);
+        }
+        // A blank tail of the row is erased with one EL (in the blank's colours: the terminal
+        // erases with the current background); cells past the range are blank there too.
+        if (col >= tail && t.cols - col >= kEraseWorthIt) {
+            moveTo(t, int(row), int(col));
+            setAttr(t, int(now >> 8));
+            t.out += "\x1b[K";
+            for (size_t c = col; c < t.cols; ++c)
+                t.shown[rowStart + c] = now;
+            i = rowStart + t.cols - 1;
+            continue;
+        }
+        putCell(t, int(row), int(col), uint8_t(now), uint8_t(now >> 8));
     }
 }
 
