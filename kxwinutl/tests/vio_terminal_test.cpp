@@ -151,6 +151,31 @@ TEST_F(TerminalScreen, UnchangedRefreshSendsNothingAndOneCellOneMove)
     EXPECT_EQ(pty.drain(), "\x1b[4;11HK");
 }
 
+TEST_F(TerminalScreen, AScrolledWindowGoesOutAsLineFeeds)
+{
+    attach();
+    ASSERT_NE(VdoInitialize(0), nullptr);
+    uint16_t w = VdoCreateWindow(6, 20, 0, 0, 1);
+    VIOCURSORINFO hidden{0, 0, 1, 0xFFFF};
+    VdoWindowSetCursorType(w, &hidden);
+    for (uint32_t row = 0; row < 6; ++row)
+        VdoWindowWrtCharStr(w, ("line " + std::to_string(row)).c_str(), row, 0);
+    VdoRefreshScreen();
+    pty.drain();
+    VdoScrollWindowUp(w, nullptr, 1);
+    VdoRefreshScreen();
+    EXPECT_EQ(pty.drain(), "\x1b[6;1H\n");
+    VdoScrollWindowUp(w, nullptr, 2);
+    VdoWindowWrtCharStr(w, "new", 5, 0);
+    VdoRefreshScreen();
+    EXPECT_EQ(pty.drain(), "\n\nnew");
+    // A row's blank tail goes out as one erase from its first changed cell.
+    VdoWindowWrtCharStr(w, "      ", 2, 0);   // "line 5" wiped
+    VdoWindowWrtCharStr(w, " ", 1, 5);        // "line 4" loses its digit
+    VdoRefreshScreen();
+    EXPECT_EQ(pty.drain(), "\x1b[2;6H\x1b[K\x1b[3;1H\x1b[K");
+}
+
 TEST_F(TerminalScreen, ColoursFromThePcAttributeAndCodePage437AsUnicode)
 {
     attach();
@@ -169,6 +194,10 @@ TEST_F(TerminalScreen, ColoursFromThePcAttributeAndCodePage437AsUnicode)
         {'a', 0x07, "\x1b[0ma"},                        // the terminal's own colours
         {0x00, 0x07, " "},                              // code 0 shows as a blank
         {0x01, 0x07, "\xe2\x98\xba"},                   // ☺
+        {'x', 0x1E, "\x1b[0;1;93;44mx"},                 // yellow on blue
+        {'y', 0x1B, "\x1b[96my"},                        // only the foreground changes
+        {'z', 0x2B, "\x1b[42mz"},                        // only the background
+        {'w', 0x24, "\x1b[0;31;42mw"},                   // bold ends: everything again
     };
     uint16_t col = 0;
     for (const Case& c : cases) {

@@ -4,8 +4,10 @@
  * character code (PC code page 437) followed by the attribute (low nibble foreground colour,
  * high nibble background colour). It has a cursor (position and type) and a mode (rows and
  * columns). VioCreatePS makes one in memory and returns its handle (1 and up); VioDestroyPS
- * frees it. Handle 0 names the process's own screen; for now it is a 25 x 80 memory screen
- * of the same kind (VioSetMode may resize it).
+ * frees it. Handle 0 names the process's own screen: when standard output is a terminal (and
+ * the environment variable KXWINUTL_SCREEN is not "memory"), that terminal, sized as the
+ * terminal is and kept in step with every write; otherwise a 25 x 80 memory screen of the
+ * same kind (VioSetMode may resize it; on a terminal it accepts only the terminal's size).
  *
  * The calls keep the argument lists of the classic VIO interface, the handle always last:
  * rows and columns count from 0, lengths of cell strings are in bytes (two per cell), writes

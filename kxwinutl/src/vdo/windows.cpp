@@ -2,6 +2,7 @@
 // and hiding keep every screen cell's stack of windows (the stacking entries) and the owner
 // map in step.
 #include "vdo/manager.h"
+#include "vio/terminal_screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -321,9 +322,11 @@ KXWINUTL_API uint16_t VdoRefreshScreen(void)
 {
     Manager& m = manager();
     Lock lock(m.mutex);
+    kxwinutl::vio::holdOutput();   // on a terminal: the whole refresh in one write
     for (size_t h = 0; h < m.windows.size(); ++h)
         if (m.windows[h])
             VdoRefreshWindow(uint16_t(h));
+    kxwinutl::vio::releaseOutput();
     return 0;
 }
 

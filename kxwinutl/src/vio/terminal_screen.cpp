@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -41,6 +42,8 @@ struct Terminal {
     int curRow = -1, curCol = -1;  // where the terminal's cursor is; -1: not known
     int attr = -1;                 // the terminal's current SGR as a PC attribute; -1: not known
     int visible = -1;              // cursor shown (1), hidden (0), not known (-1)
+    int held = 0;                  // holdOutput nesting: send nothing before it is 0 again
+    size_t pendFirst = 0, pendEnd = 0;   // cells written while held, compared at release
     std::string out;
 };
 
@@ -122,6 +125,8 @@ void terminalSize(int fd, uint16_t& rows, uint16_t& cols)
 
 void flush(Terminal& t)
 {
+    if (t.held > 0)
+        return;
     if (!t.out.empty() && t.fd >= 0)
         writeAll(t.fd, t.out.data(), t.out.size());
     t.out.clear();
@@ -150,20 +155,30 @@ void setAttr(Terminal& t, int attr)
 {
     if (t.attr == attr)
         return;
+    int old = t.attr;
     t.attr = attr;
     if (attr == 7) {
         t.out += "\x1b[0m";
         return;
     }
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+    auto fgCode = [](int f) { return std::to_string((f & 8 ? 90 : 30) + kPcToAnsi[f & 7]); };
+    auto bgCode = [](int b) { return std::to_string(40 + kPcToAnsi[b & 7]); };
+    // Same bold and blink as before: only the colour that differs.
+    if (old >= 0 && old != 7 && ((old ^ attr) & 0x88) == 0) {
+        int oldFg = old & 0x0F, oldBg = (old >> 4) & 0x0F;
+        std::string parts = oldFg != fg ? fgCode(fg) : "";
+        if (oldBg != bg)
+            parts += (parts.empty() ? "" : ";") + bgCode(bg);
+        t.out += "\x1b[" + parts + 'm';
+        return;
+    }
     t.out += "\x1b[0";
     if (fg & 8)
         t.out += ";1";
     if (bg & 8)
         t.out += ";5";
-    t.out += ';' + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]);
-    t.out += ';' + std::to_string(40 + kPcToAnsi[bg & 7]);
-    t.out += 'm';
+    t.out += ';' + fgCode(fg) + ';' + bgCode(bg) + 'm';
 }
 
 void putCell(Terminal& t, int row, int col, uint8_t ch, uint8_t attr)
@@ -240,6 +255,112 @@ bool terminalAttached()
     return g_restoreFd.load(std::memory_order_relaxed) >= 0;
 }
 
+namespace {
+
+uint32_t cellAt(const PresentationSpace& screen, size_t i)
+{
+    return uint32_t(screen.cells[i * 2]) | uint32_t(screen.cells[i * 2 + 1]) << 8;
+}
+
+bool rowMatches(const Terminal& t, const PresentationSpace& screen, size_t newRow, size_t shownRow)
+{
+    for (size_t c = 0; c < t.cols; ++c)
+        if (cellAt(screen, newRow * t.cols + c) != t.shown[shownRow * t.cols + c])
+            return false;
+    return true;
+}
+
+// A row's cells folded into one number, so that rows can be compared cheaply.
+uint64_t rowHash(const uint32_t* cells, size_t count)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i)
+        h = (h ^ cells[i]) * 1099511628211ull;
+    return h;
+}
+
+// When most changed rows of the screen are what the terminal shows k rows lower (the text
+// scrolled up), k line feeds on the last row move them there for a few bytes instead of a
+// repaint. The k that explains the most rows wins.
+void scrollIfShifted(Terminal& t, const PresentationSpace& screen)
+{
+    if (t.rows < 4)
+        return;
+    std::vector<uint32_t> row(t.cols);
+    std::vector<uint64_t> now(t.rows), shown(t.rows);
+    for (size_t r = 0; r < t.rows; ++r) {
+        for (size_t c = 0; c < t.cols; ++c)
+            row[c] = cellAt(screen, r * t.cols + c);
+        now[r] = rowHash(row.data(), t.cols);
+        shown[r] = rowHash(&t.shown[r * t.cols], t.cols);
+    }
+    size_t bestK = 0, bestShifted = 0, changed = 0;
+    for (size_t r = 0; r < t.rows; ++r)
+        changed += now[r] != shown[r];
+    for (size_t k = 1; k + 1 < t.rows; ++k) {
+        size_t shifted = 0;
+        for (size_t r = 0; r + k < t.rows; ++r)
+            shifted += now[r] != shown[r] && now[r] == shown[r + k] &&
+                       rowMatches(t, screen, r, r + k);
+        if (shifted > bestShifted) {
+            bestShifted = shifted;
+            bestK = k;
+        }
+    }
+    if (bestShifted < 2 || bestShifted * 2 < changed)
+        return;
+    moveTo(t, t.rows - 1, 0);
+    setAttr(t, 7);   // the rows scrolled in are blanks in the default colours
+    t.out.append(bestK, '\n');
+    size_t kept = (t.rows - bestK) * size_t(t.cols);
+    std::copy(t.shown.begin() + std::ptrdiff_t(bestK * t.cols), t.shown.end(), t.shown.begin());
+    std::fill(t.shown.begin() + std::ptrdiff_t(kept), t.shown.end(), kBlankCell);
+}
+
+// Where a row ends in blanks of one attribute: the first column of that tail (cols: none).
+size_t blankTail(const PresentationSpace& screen, size_t rowStart, size_t cols)
+{
+    uint32_t last = cellAt(screen, rowStart + cols - 1);
+    if ((last & 0xFF) != ' ' && (last & 0xFF) != 0)
+        return cols;
+    size_t c = cols;
+    while (c > 0 && cellAt(screen, rowStart + c - 1) == last)
+        --c;
+    return c;
+}
+
+constexpr size_t kEraseWorthIt = 4;   // a tail shorter than this is cheaper sent as blanks
+
+void diffCells(Terminal& t, const PresentationSpace& screen, size_t first, size_t end)
+{
+    end = std::min(end, t.shown.size());
+    size_t tailRow = SIZE_MAX, tail = 0;
+    for (size_t i = first; i < end; ++i) {
+        uint32_t now = cellAt(screen, i);
+        if (t.shown[i] == now)
+            continue;
+        size_t row = i / t.cols, col = i % t.cols, rowStart = row * t.cols;
+        if (tailRow != row) {
+            tailRow = row;
+            tail = blankTail(screen, rowStart, t.cols);
+        }
+        // A blank tail of the row is erased with one EL (in the blank's colours: the terminal
+        // erases with the current background); cells past the range are blank there too.
+        if (col >= tail && t.cols - col >= kEraseWorthIt) {
+            moveTo(t, int(row), int(col));
+            setAttr(t, int(now >> 8));
+            t.out += "\x1b[K";
+            for (size_t c = col; c < t.cols; ++c)
+                t.shown[rowStart + c] = now;
+            i = rowStart + t.cols - 1;
+            continue;
+        }
+        putCell(t, int(row), int(col), uint8_t(now), uint8_t(now >> 8));
+    }
+}
+
+} // namespace
+
 void syncCells(PresentationSpace& screen, uint16_t row, uint16_t col, size_t count)
 {
     Terminal& t = terminal();
@@ -248,6 +369,16 @@ void syncCells(PresentationSpace& screen, uint16_t row, uint16_t col, size_t cou
         return;
     size_t first = size_t(row) * t.cols + col;
     size_t end = std::min(first + count, t.shown.size());
+    if (t.held > 0) {
+        if (t.pendEnd == t.pendFirst) {
+            t.pendFirst = first;
+            t.pendEnd = end;
+        } else {
+            t.pendFirst = std::min(t.pendFirst, first);
+            t.pendEnd = std::max(t.pendEnd, end);
+        }
+        return;
+    }
     for (size_t i = first; i < end; ++i) {
         const uint8_t* cell = &screen.cells[i * 2];
         uint32_t now = uint32_t(cell[0]) | uint32_t(cell[1]) << 8;
@@ -265,6 +396,31 @@ void syncCursor(PresentationSpace& screen)
     if (t.fd < 0)
         return;
     placeCursor(t, screen);
+    flush(t);
+}
+
+void holdOutput()
+{
+    Terminal& t = terminal();
+    std::lock_guard lock(t.lock);
+    ++t.held;
+}
+
+void releaseOutput()
+{
+    Terminal& t = terminal();
+    std::lock_guard lock(t.lock);
+    if (t.held == 0 || --t.held > 0)
+        return;
+    PresentationSpace& screen = *find(0);
+    if (t.fd >= 0 && t.pendEnd > t.pendFirst && screen.rows == t.rows && screen.cols == t.cols) {
+        if (t.pendFirst < t.cols && t.pendEnd > size_t(t.rows - 1) * t.cols)
+            scrollIfShifted(t, screen);
+        diffCells(t, screen, t.pendFirst, t.pendEnd);
+    }
+    t.pendFirst = t.pendEnd = 0;
+    if (t.fd >= 0)
+        placeCursor(t, screen);
     flush(t);
 }
 

@@ -24,6 +24,10 @@ bool terminalAttached();
 void syncCells(PresentationSpace& screen, uint16_t row, uint16_t col, size_t count);
 // Brings the cursor's place and visibility in step.
 void syncCursor(PresentationSpace& screen);
+// Between hold and release (nested) the bytes for the terminal are gathered and then sent in
+// one write: a refresh of many windows reaches the terminal at once.
+void holdOutput();
+void releaseOutput();
 // Follows a change of the terminal's size seen since the last call (handle 0 calls ask).
 void followTerminalSize();
 
