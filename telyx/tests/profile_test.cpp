@@ -127,6 +127,28 @@ TEST_F(ProfileTest, HandEditedValuesOfTheWrongKindFallBackToDefaults)
     EXPECT_EQ(s.InLog, QString(255, u'x'));
 }
 
+TEST_F(ProfileTest, HalfSurrogateEscapesReadAsReplacementCharactersAndSurviveASave)
+{
+    // A \x escape can name one half of a surrogate pair, which the saved UTF-8 file cannot
+    // hold: read back from the saved file, the text would be another.
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Tamrix.Telyx]\n"
+                   "InLog=\\xd800\n"
+                   "OutLog=a\\xdddd\n");
+    }
+    Settings s;
+    ASSERT_TRUE(LoadProfile(path(), s));
+    EXPECT_EQ(s.InLog, QString(QChar::ReplacementCharacter));
+    EXPECT_EQ(s.OutLog, QStringLiteral("a\uFFFD"));
+    ASSERT_TRUE(SaveProfile(path(), s));
+    Settings again;
+    ASSERT_TRUE(LoadProfile(path(), again));
+    EXPECT_EQ(again.InLog, s.InLog);
+    EXPECT_EQ(again.OutLog, s.OutLog);
+}
+
 TEST_F(ProfileTest, SavingKeepsOtherGroupsAndKeysOfTheFile)
 {
     {

@@ -42,12 +42,26 @@ QString limitCharacters(const QString& text, int max)
     return text.left(units);
 }
 
+// The profile's \x escapes can name half of a surrogate pair, which no UTF-8 file can hold:
+// such a text would be saved as something else than was read. Each lone half becomes U+FFFD.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pairStart = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pairStart)
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QString textValue(const QVariant& value)
 {
     // An unquoted value with commas reads as a list; it is one text to us.
     if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+        return withoutLoneSurrogates(value.toStringList().join(QLatin1Char(',')));
+    return withoutLoneSurrogates(value.toString());
 }
 
 QByteArray bytesValue(const QVariant& value)
