@@ -365,7 +365,7 @@ TEST_P(LrzszTest, YModemOurSenderToRb)
     EXPECT_EQ(st.st_mtime, 1555555555);
 }
 
-TEST_P(LrzszTest, YModemTimesAreUtcByDefaultAwayFromUtc)
+TEST_P(LrzszTest, YModemAndZModemTimesAreUtcByDefaultAwayFromUtc)
 {
     // lrzsz puts true UTC seconds on the wire; so do we unless told otherwise, whatever the
     // local zone (five hours west of UTC here).
@@ -383,30 +383,51 @@ TEST_P(LrzszTest, YModemTimesAreUtcByDefaultAwayFromUtc)
         struct stat st {};
         return stat(path.c_str(), &st) == 0 ? st.st_mtime : time_t{-1};
     };
-    {
-        SCOPED_TRACE("sb to us");
-        writeFile(dir / "theirs-files/dated.txt", pattern(500));
-        setTime(dir / "theirs-files/dated.txt");
-        LrzszLink link(GetParam(), dir);
-        if (openOurs(link, "sb dated.txt", dir / "theirs-files") != nullptr) {
-            std::string into = dir / "mine";
-            EXPECT_EQ(XferReceiveYModem(port, 0, 0, into.c_str(), &ctl), 0) << allTexts(log);
-            EXPECT_EQ(link.finish(), 0);
-            EXPECT_EQ(timeOf(dir / "mine/dated.txt"), mtime);
-            CommClose(port);
-            port = nullptr;
+    struct Protocol {
+        const char* name;
+        const char* theirSender;
+        const char* theirReceiver;
+        uint16_t (*receive)(CommPort*, const char* dir, XferControl*);
+        uint16_t (*send)(CommPort*, const char* files, XferControl*);
+    };
+    const Protocol protocols[] = {
+        {"ymodem", "sb", "rb -y",
+         [](CommPort* p, const char* d, XferControl* c) { return XferReceiveYModem(p, 0, 0, d, c); },
+         [](CommPort* p, const char* f, XferControl* c) { return XferSendYModem(p, f, XFY_NODIRS, 0, c); }},
+        {"zmodem", "sz", "rz -y",
+         [](CommPort* p, const char* d, XferControl* c) { return XferReceiveZModem(p, 0, d, c); },
+         [](CommPort* p, const char* f, XferControl* c) { return XferSendZModem(p, f, XFZ_NODIRS, c); }},
+    };
+    for (const Protocol& protocol : protocols) {
+        const std::string theirs = std::string("theirs-") + protocol.name + ".txt";
+        const std::string ours = std::string("ours-") + protocol.name + ".txt";
+        {
+            SCOPED_TRACE(std::string(protocol.theirSender) + " to us");
+            writeFile(dir / "theirs-files/" + theirs, pattern(500));
+            setTime(dir / "theirs-files/" + theirs);
+            LrzszLink link(GetParam(), dir);
+            if (openOurs(link, std::string(protocol.theirSender) + " " + theirs, dir / "theirs-files") != nullptr) {
+                std::string into = dir / "mine";
+                EXPECT_EQ(protocol.receive(port, into.c_str(), &ctl), 0) << allTexts(log);
+                EXPECT_EQ(link.finish(), 0);
+                EXPECT_EQ(timeOf(dir / "mine/" + theirs), mtime);
+                CommClose(port);
+                port = nullptr;
+            }
         }
-    }
-    {
-        SCOPED_TRACE("us to rb");
-        writeFile(dir / "mine/ours.txt", pattern(500));
-        setTime(dir / "mine/ours.txt");
-        LrzszLink link(GetParam(), dir);
-        if (openOurs(link, "rb -y", dir / "theirs-files") != nullptr) {
-            std::string spec = "\"" + dir / "mine/ours.txt" + "\"";
-            EXPECT_EQ(XferSendYModem(port, spec.c_str(), XFY_NODIRS, 0, &ctl), 0) << allTexts(log);
-            EXPECT_EQ(link.finish(), 0);
-            EXPECT_EQ(timeOf(dir / "theirs-files/ours.txt"), mtime);
+        {
+            SCOPED_TRACE(std::string("us to ") + protocol.theirReceiver);
+            writeFile(dir / "mine/" + ours, pattern(500));
+            setTime(dir / "mine/" + ours);
+            LrzszLink link(GetParam(), dir);
+            if (openOurs(link, protocol.theirReceiver, dir / "theirs-files") != nullptr) {
+                std::string spec = "\"" + dir / "mine/" + ours + "\"";
+                EXPECT_EQ(protocol.send(port, spec.c_str(), &ctl), 0) << allTexts(log);
+                EXPECT_EQ(link.finish(), 0);
+                EXPECT_EQ(timeOf(dir / "theirs-files/" + ours), mtime);
+                CommClose(port);
+                port = nullptr;
+            }
         }
     }
     if (oldTz != nullptr)
