@@ -1,11 +1,12 @@
 // Writing a log back from the report's records: the lines are formatted straight into one
-// large buffer, which goes to the replacement file whenever it fills.
+// buffer of up to a megabyte, which goes to the replacement file whenever it fills.
 #include "core/calllog.h"
 
 #include "core/atomic_file.h"
 #include "core/calllog_files.h"
 #include "core/calllog_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -21,17 +22,21 @@ std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::s
 // Collects bytes for the replacement file and writes them in large pieces.
 class PieceWriter {
 public:
-    explicit PieceWriter(AtomicReplacement& out) : out_(out), buffer_(new char[kWritePiece]) {}
+    explicit PieceWriter(AtomicReplacement& out) : out_(out) {}
 
-    // Room for at least bytes; what is used is then given to commit.
+    // Room for at least bytes; what is used is then given to commit. The buffer starts small
+    // and doubles up to a whole piece, so a short log does not pay for a megabyte it never uses.
     char* room(size_t bytes)
     {
-        if (kWritePiece - used_ < bytes) {
-            flush();
-            if (bytes > kWritePiece) {
-                large_.reset(new char[bytes]);
-                return large_.get();
+        if (capacity_ - used_ < bytes) {
+            if (used_ + bytes > kWritePiece) {
+                flush();
+                if (bytes > kWritePiece) {
+                    large_.reset(new char[bytes]);
+                    return large_.get();
+                }
             }
+            grow(used_ + bytes);
         }
         return buffer_.get() + used_;
     }
@@ -56,8 +61,26 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    void grow(size_t needed)
+    {
+        size_t capacity = capacity_ != 0 ? capacity_ : kFirstPiece;
+        while (capacity < needed)
+            capacity *= 2;
+        capacity = std::min(capacity, kWritePiece);
+        if (capacity <= capacity_)
+            return;
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (used_ != 0)
+            std::memcpy(bigger.get(), buffer_.get(), used_);
+        buffer_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    static constexpr size_t kFirstPiece = 4096;
+
     AtomicReplacement& out_;
     std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
     std::unique_ptr<char[]> large_; // one line longer than the buffer
     size_t used_ = 0;
     bool ok_ = true;
