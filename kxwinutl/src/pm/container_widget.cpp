@@ -285,6 +285,10 @@ void ContainerWidget::setSortFunction(PFNCNRSORT sort, void* storage) { d->model
 PFNCNRSORT ContainerWidget::sortFunction() const { return d->model->sortFunction(); }
 void ContainerWidget::sort() { d->model->sortWith(d->model->sortFunction(), nullptr); }
 void ContainerWidget::sortWith(PFNCNRSORT sort, void* storage) { d->model->sortWith(sort, storage); }
+bool ContainerWidget::setOrder(const std::vector<uint32_t>& order, PFNCNRSORT sort, void* storage)
+{
+    return d->model->setOrder(order, sort, storage);
+}
 void ContainerWidget::filter(PFNCNRFILTER keep, void* storage) { d->model->filter(keep, storage); }
 size_t ContainerWidget::visibleCount() const { return static_cast<size_t>(d->model->rowCount()); }
 PMINIRECORDCORE ContainerWidget::visibleRecordAt(size_t row) const { return d->model->recordAtRow(static_cast<int>(row)); }
