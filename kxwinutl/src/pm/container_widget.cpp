@@ -1,6 +1,7 @@
 #include "kxwinutl/qt/container_widget.h"
 
 #include "container_model.h"
+#include "record_block.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -199,26 +200,13 @@ const FieldInfo& ContainerWidget::fieldInfo(int column) const { return d->model-
 
 PMINIRECORDCORE ContainerWidget::allocRecords(uint32_t cbExtra, uint32_t count)
 {
-    PMINIRECORDCORE first = nullptr;
-    PMINIRECORDCORE* link = &first;
-    for (uint32_t i = 0; i < count; ++i) {
-        auto* r = static_cast<PMINIRECORDCORE>(std::calloc(1, sizeof(MINIRECORDCORE) + cbExtra));
-        if (!r) {
-            while (first) {
-                PMINIRECORDCORE next = first->preccNextRecord;
-                std::free(first);
-                first = next;
-            }
-            return nullptr;
-        }
+    PMINIRECORDCORE first = AllocRecordBlock(sizeof(MINIRECORDCORE) + size_t(cbExtra), count);
+    for (PMINIRECORDCORE r = first; r; r = r->preccNextRecord)
         r->cb = sizeof(MINIRECORDCORE);
-        *link = r;
-        link = &r->preccNextRecord;
-    }
     return first;
 }
 
-void ContainerWidget::freeRecord(PMINIRECORDCORE record) { std::free(record); }
+void ContainerWidget::freeRecord(PMINIRECORDCORE record) { FreeBlockRecord(record); }
 
 namespace {
 std::vector<PMINIRECORDCORE> chain(PMINIRECORDCORE first, uint32_t count)
