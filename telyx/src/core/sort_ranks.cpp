@@ -144,16 +144,22 @@ std::vector<uint32_t> SortedOrder(uint32_t idSort, std::span<CallRecord* const> 
 {
     const bool byNumber = idSort == kSortNumber;
     const bool byName = byNumber || idSort == kSortName;
-    std::vector<uint32_t> rank;
-    if (byName)
-        rank = nameRanks(records);
+    // One pass over the records: the entries take the ids of the distinct names, which become
+    // ranks once every name has been seen.
+    DistinctTable names(byName ? records.size() : 0);
     std::vector<SortEntry> entries(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         constexpr size_t kAhead = 16;
         if (i + kAhead < records.size())
             __builtin_prefetch(records[i + kAhead]);
         const CallRecord& r = *records[i];
-        entries[i] = {byNumber ? r.ullNumberKey : 0, byName ? rank[i] : 0, uint32_t(i), dateTimeKey(r)};
+        const uint32_t nameId = byName ? names.idOf(textOf(r.pszName), r.ullNameKey) : 0;
+        entries[i] = {byNumber ? r.ullNumberKey : 0, nameId, uint32_t(i), dateTimeKey(r)};
+    }
+    if (byName) {
+        const std::vector<uint32_t> rank = ranksOf(names.distinct());
+        for (SortEntry& e : entries)
+            e.nameRank = rank[e.nameRank];
     }
     if (byNumber) {
         std::sort(entries.begin(), entries.end(), [records](const SortEntry& a, const SortEntry& b) {
