@@ -250,6 +250,61 @@ TEST_F(ContainerTest, ReturnThatEndsAnEditDoesNotEnterTheRecord)
     EXPECT_EQ(entered, 1) << "Return on the record still enters it";
 }
 
+TEST_F(ContainerTest, SetOrderTakesAPermutationKeepsTheSortAndRejectsAnythingElse)
+{
+    CnCreateDetailsView2(&cnr, 2, columns, -1, 0, 0, nullptr);
+    add("Carol", "3");
+    add("Alice", "1");
+    add("Bob", "2");
+    cnr.filter(namesStartingWithA);
+    // Not permutations of three positions: each leaves the order and the sort as they were.
+    for (const std::vector<uint32_t>& bad : {std::vector<uint32_t>{}, std::vector<uint32_t>{1, 2},
+                                             std::vector<uint32_t>{1, 1, 2}, std::vector<uint32_t>{0, 1, 3},
+                                             std::vector<uint32_t>{2, 1, 0, 3}}) {
+        EXPECT_FALSE(cnr.setOrder(bad, byName));
+        EXPECT_EQ(cnr.sortFunction(), nullptr);
+        EXPECT_EQ(reinterpret_cast<Person*>(cnr.recordAt(0))->pszName, std::string("Carol"));
+    }
+    EXPECT_TRUE(cnr.setOrder({1, 2, 0}, byName));
+    EXPECT_EQ(cnr.sortFunction(), byName);
+    EXPECT_EQ(reinterpret_cast<Person*>(cnr.recordAt(1))->pszName, std::string("Bob"));
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alice"})) << "the rows in view follow the new order";
+    cnr.filter(nullptr);
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+    add("Ben", "4");
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Alice", "Ben", "Bob", "Carol"})) << "later inserts sort";
+}
+
+TEST_F(ContainerTest, ManyRecordsInsertedInOrderOrNotEndSortedWithTiesInArrivalOrder)
+{
+    CnCreateDetailsView2(&cnr, 2, columns, -1, 0, 0, byName);
+    // Already in order (the check alone), then out of order (the sort); equal names keep the
+    // order they arrived in, told apart by their numbers.
+    for (const bool inOrder : {true, false}) {
+        cnr.removeAllRecords(true);
+        constexpr uint32_t kCount = 200;
+        PMINIRECORDCORE first = cnr.allocRecords(sizeof(Person) - sizeof(MINIRECORDCORE), kCount);
+        uint32_t i = 0;
+        for (PMINIRECORDCORE r = first; r; r = r->preccNextRecord, ++i) {
+            auto* p = reinterpret_cast<Person*>(r);
+            const uint32_t group = inOrder ? i / 10 : (kCount - 1 - i) / 10;
+            std::snprintf(p->nameSlot, sizeof p->nameSlot, "N%03u", group);
+            std::snprintf(p->numberSlot, sizeof p->numberSlot, "%03u", i);
+            p->pszName = p->nameSlot;
+            p->pszNumber = p->numberSlot;
+        }
+        cnr.insertRecords(first, kCount);
+        ASSERT_EQ(cnr.recordCount(), kCount);
+        for (size_t k = 1; k < kCount; ++k) {
+            const auto* a = reinterpret_cast<Person*>(cnr.recordAt(k - 1));
+            const auto* b = reinterpret_cast<Person*>(cnr.recordAt(k));
+            const int names = std::strcmp(a->pszName, b->pszName);
+            ASSERT_TRUE(names < 0 || (names == 0 && std::strcmp(a->pszNumber, b->pszNumber) < 0))
+                << inOrder << ": " << a->pszName << a->pszNumber << " before " << b->pszName << b->pszNumber;
+        }
+    }
+}
+
 TEST_F(ContainerTest, AMillionRecordsLoadFilterAndSort)
 {
     CnCreateDetailsView2(&cnr, 2, columns, -1, 0, 0, nullptr);

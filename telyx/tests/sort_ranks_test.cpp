@@ -69,6 +69,37 @@ TEST(SortRanks, RankedSortsGiveTheOrderOfTheComparisons)
         ReleaseCallRecordTexts(c);
 }
 
+// The order on keys against a stable sort with the comparisons, from a shuffled start so
+// that ties show whether their present order is kept. Some times are out of range (hours
+// past 23, minutes past 59), where the comparison goes by seconds of the day, not by fields.
+TEST(SortRanks, SortedOrderIsTheStableOrderOfTheComparisons)
+{
+    std::vector<CallRecord> calls = makeCalls(4000);
+    std::mt19937 random(11);
+    for (size_t i = 0; i < calls.size(); i += 7)
+        calls[i].timeStart = CTIME{uint8_t(random() % 40), uint8_t(random() % 256), uint8_t(random() % 256), 0};
+    std::vector<CallRecord*> pointers;
+    for (CallRecord& c : calls)
+        pointers.push_back(&c);
+    std::shuffle(pointers.begin(), pointers.end(), random);
+    for (const uint32_t idSort : {uint32_t(kSortName), uint32_t(kSortNumber), uint32_t(kSortDateTime)}) {
+        SCOPED_TRACE(idSort);
+        std::vector<CallRecord*> expected = pointers;
+        const CallComparison plain = ComparisonForSort(idSort);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [plain](const CallRecord* a, const CallRecord* b) { return plain(*a, *b) < 0; });
+        const std::vector<uint32_t> order = SortedOrder(idSort, pointers);
+        ASSERT_EQ(order.size(), pointers.size());
+        std::vector<CallRecord*> got;
+        for (uint32_t at : order)
+            got.push_back(pointers[at]);
+        ASSERT_EQ(got, expected);
+    }
+    EXPECT_TRUE(SortedOrder(kSortNumber, {}).empty());
+    for (CallRecord& c : calls)
+        ReleaseCallRecordTexts(c);
+}
+
 TEST(SortRanks, NoCallsAndOneCall)
 {
     EXPECT_EQ(RankCallsForSort(kSortName, {}), CompareSortRank);

@@ -150,11 +150,13 @@ void ContainerModel::insertSorted(const std::vector<PMINIRECORDCORE>& records)
 {
     if (records.size() > 64) {
         // Many records at once: append and sort once, which keeps equal records in the order
-        // they arrived, as inserting them one by one would.
+        // they arrived, as inserting them one by one would. Records that arrive in order (a
+        // caller that sorted them already) are only checked, one comparison each.
         beginResetModel();
         order_.insert(order_.end(), records.begin(), records.end());
-        std::stable_sort(order_.begin(), order_.end(),
-                         [this](PMINIRECORDCORE a, PMINIRECORDCORE b) { return lessThan(a, b); });
+        const auto less = [this](PMINIRECORDCORE a, PMINIRECORDCORE b) { return lessThan(a, b); };
+        if (!std::is_sorted(order_.begin(), order_.end(), less))
+            std::stable_sort(order_.begin(), order_.end(), less);
         rebuildRows();
         endResetModel();
         return;
@@ -202,6 +204,29 @@ void ContainerModel::sortWith(PFNCNRSORT sort, void* storage)
                      [this](PMINIRECORDCORE a, PMINIRECORDCORE b) { return lessThan(a, b); });
     rebuildRows();
     endResetModel();
+}
+
+bool ContainerModel::setOrder(const std::vector<uint32_t>& order, PFNCNRSORT sort, void* storage)
+{
+    // Only a permutation of the present positions: anything else would lose or repeat records.
+    if (order.size() != order_.size())
+        return false;
+    std::vector<bool> seen(order.size());
+    for (uint32_t at : order) {
+        if (at >= order.size() || seen[at])
+            return false;
+        seen[at] = true;
+    }
+    setSort(sort, storage);
+    beginResetModel();
+    std::vector<PMINIRECORDCORE> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t at : order)
+        sorted.push_back(order_[at]);
+    order_ = std::move(sorted);
+    rebuildRows();
+    endResetModel();
+    return true;
 }
 
 void ContainerModel::filter(PFNCNRFILTER keep, void* storage)

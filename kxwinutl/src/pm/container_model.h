@@ -34,6 +34,7 @@ public:
     void setSort(PFNCNRSORT sort, void* storage);
     PFNCNRSORT sortFunction() const { return sort_; }
     void sortWith(PFNCNRSORT sort, void* storage);
+    bool setOrder(const std::vector<uint32_t>& order, PFNCNRSORT sort, void* storage);
     void filter(PFNCNRFILTER keep, void* storage);
 
     PMINIRECORDCORE recordAtRow(int row) const;

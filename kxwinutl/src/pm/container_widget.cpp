@@ -1,6 +1,7 @@
 #include "kxwinutl/qt/container_widget.h"
 
 #include "container_model.h"
+#include "record_block.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -199,26 +200,13 @@ const FieldInfo& ContainerWidget::fieldInfo(int column) const { return d->model-
 
 PMINIRECORDCORE ContainerWidget::allocRecords(uint32_t cbExtra, uint32_t count)
 {
-    PMINIRECORDCORE first = nullptr;
-    PMINIRECORDCORE* link = &first;
-    for (uint32_t i = 0; i < count; ++i) {
-        auto* r = static_cast<PMINIRECORDCORE>(std::calloc(1, sizeof(MINIRECORDCORE) + cbExtra));
-        if (!r) {
-            while (first) {
-                PMINIRECORDCORE next = first->preccNextRecord;
-                std::free(first);
-                first = next;
-            }
-            return nullptr;
-        }
+    PMINIRECORDCORE first = AllocRecordBlock(sizeof(MINIRECORDCORE) + size_t(cbExtra), count);
+    for (PMINIRECORDCORE r = first; r; r = r->preccNextRecord)
         r->cb = sizeof(MINIRECORDCORE);
-        *link = r;
-        link = &r->preccNextRecord;
-    }
     return first;
 }
 
-void ContainerWidget::freeRecord(PMINIRECORDCORE record) { std::free(record); }
+void ContainerWidget::freeRecord(PMINIRECORDCORE record) { FreeBlockRecord(record); }
 
 namespace {
 std::vector<PMINIRECORDCORE> chain(PMINIRECORDCORE first, uint32_t count)
@@ -285,6 +273,10 @@ void ContainerWidget::setSortFunction(PFNCNRSORT sort, void* storage) { d->model
 PFNCNRSORT ContainerWidget::sortFunction() const { return d->model->sortFunction(); }
 void ContainerWidget::sort() { d->model->sortWith(d->model->sortFunction(), nullptr); }
 void ContainerWidget::sortWith(PFNCNRSORT sort, void* storage) { d->model->sortWith(sort, storage); }
+bool ContainerWidget::setOrder(const std::vector<uint32_t>& order, PFNCNRSORT sort, void* storage)
+{
+    return d->model->setOrder(order, sort, storage);
+}
 void ContainerWidget::filter(PFNCNRFILTER keep, void* storage) { d->model->filter(keep, storage); }
 size_t ContainerWidget::visibleCount() const { return static_cast<size_t>(d->model->rowCount()); }
 PMINIRECORDCORE ContainerWidget::visibleRecordAt(size_t row) const { return d->model->recordAtRow(static_cast<int>(row)); }

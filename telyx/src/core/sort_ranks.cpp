@@ -81,14 +81,9 @@ std::vector<uint32_t> ranksOf(const std::vector<DistinctText>& distinct)
     return rank;
 }
 
-} // namespace
-
-CallComparison RankCallsForSort(uint32_t idSort, std::span<CallRecord* const> records)
+// The rank of every record's name, by position.
+std::vector<uint32_t> nameRanks(std::span<CallRecord* const> records)
 {
-    // Numbers are nearly all distinct and their keys decide nearly every comparison on their
-    // own: ranking them costs more than it saves (measured in bench/report).
-    if (idSort != kSortName)
-        return ComparisonForSort(idSort);
     DistinctTable table(records.size());
     std::vector<uint32_t> ids(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
@@ -99,9 +94,87 @@ CallComparison RankCallsForSort(uint32_t idSort, std::span<CallRecord* const> re
         ids[i] = table.idOf(textOf(r.pszName), r.ullNameKey);
     }
     const std::vector<uint32_t> rank = ranksOf(table.distinct());
+    for (uint32_t& id : ids)
+        id = rank[id];
+    return ids;
+}
+
+// Date and start time as one number in the order CompareDateTime gives: the date's fields,
+// then the time in seconds of the day (up to 20 bits even for out-of-range fields).
+uint64_t dateTimeKey(const CallRecord& r)
+{
+    const uint64_t date = uint64_t(r.date.year) << 16 | uint64_t(r.date.month) << 8 | r.date.day;
+    const uint64_t seconds = uint64_t(r.timeStart.hours) * 3600 + r.timeStart.minutes * 60u + r.timeStart.seconds;
+    return date << 20 | seconds;
+}
+
+// One record as the sort sees it. The position both finds the record and breaks ties, so
+// the order is total and an unstable sort gives the stable order.
+struct SortEntry {
+    uint64_t numberKey;     // number sort only
+    uint32_t nameRank;      // name and number sorts
+    uint32_t position;
+    uint64_t dateTime;
+};
+
+bool lessByRankAndDate(const SortEntry& a, const SortEntry& b)
+{
+    if (a.nameRank != b.nameRank)
+        return a.nameRank < b.nameRank;
+    if (a.dateTime != b.dateTime)
+        return a.dateTime < b.dateTime;
+    return a.position < b.position;
+}
+
+} // namespace
+
+CallComparison RankCallsForSort(uint32_t idSort, std::span<CallRecord* const> records)
+{
+    // Numbers are nearly all distinct and their keys decide nearly every comparison on their
+    // own: ranking them costs more than it saves (measured in bench/report).
+    if (idSort != kSortName)
+        return ComparisonForSort(idSort);
+    const std::vector<uint32_t> rank = nameRanks(records);
     for (size_t i = 0; i < records.size(); ++i)
-        records[i]->ulSortRank = rank[ids[i]];
+        records[i]->ulSortRank = rank[i];
     return CompareSortRank;
+}
+
+std::vector<uint32_t> SortedOrder(uint32_t idSort, std::span<CallRecord* const> records)
+{
+    const bool byNumber = idSort == kSortNumber;
+    const bool byName = byNumber || idSort == kSortName;
+    // One pass over the records: the entries take the ids of the distinct names, which become
+    // ranks once every name has been seen.
+    DistinctTable names(byName ? records.size() : 0);
+    std::vector<SortEntry> entries(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        constexpr size_t kAhead = 16;
+        if (i + kAhead < records.size())
+            __builtin_prefetch(records[i + kAhead]);
+        const CallRecord& r = *records[i];
+        const uint32_t nameId = byName ? names.idOf(textOf(r.pszName), r.ullNameKey) : 0;
+        entries[i] = {byNumber ? r.ullNumberKey : 0, nameId, uint32_t(i), dateTimeKey(r)};
+    }
+    if (byName) {
+        const std::vector<uint32_t> rank = ranksOf(names.distinct());
+        for (SortEntry& e : entries)
+            e.nameRank = rank[e.nameRank];
+    }
+    if (byNumber) {
+        std::sort(entries.begin(), entries.end(), [records](const SortEntry& a, const SortEntry& b) {
+            int n = CompareTextSortKeys(a.numberKey, b.numberKey);
+            if (n == kKeysUndecided)
+                n = CompareTextsIgnoringCase(records[a.position]->pszNumber, records[b.position]->pszNumber);
+            return n ? n < 0 : lessByRankAndDate(a, b);
+        });
+    } else {
+        std::sort(entries.begin(), entries.end(), lessByRankAndDate);
+    }
+    std::vector<uint32_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].position;
+    return order;
 }
 
 int16_t CompareSortRank(const CallRecord& a, const CallRecord& b)

@@ -12,6 +12,7 @@
 #include "core/report_options.h"
 
 #include <span>
+#include <vector>
 
 namespace telyx {
 
@@ -22,5 +23,12 @@ CallComparison RankCallsForSort(uint32_t idSort, std::span<CallRecord* const> re
 
 // The rank, then the date and start time.
 int16_t CompareSortRank(const CallRecord& a, const CallRecord& b);
+
+// The order ComparisonForSort(idSort) gives the records, ties in their present order (what
+// a stable sort with the comparison gives), as positions into `records`. Each record is read
+// once into a compact entry (number key, name rank, date, start time, position), and the
+// entries are sorted in one array: the sort itself touches the records only when two number
+// keys cannot decide. The records are not changed.
+std::vector<uint32_t> SortedOrder(uint32_t idSort, std::span<CallRecord* const> records);
 
 } // namespace telyx

@@ -190,9 +190,16 @@ void ReportDialog::loadCalls()
             ReleaseCallRecordTexts(c);
         return;
     }
+    // The records go into the chain already in sorted order (worked out on keys of the calls,
+    // which lie together), so the container's sort on insertion finds nothing to move.
+    std::vector<CallRecord*> pointers;
+    pointers.reserve(calls.size());
+    for (CallRecord& c : calls)
+        pointers.push_back(&c);
+    const std::vector<uint32_t> order = SortedOrder(CurrentReportOptions().idSort, pointers);
     size_t i = 0;
     for (PMINIRECORDCORE r = first; r; r = r->preccNextRecord)
-        callOf(r) = calls[i++];
+        callOf(r) = calls[order[i++]];
     container()->insertRecords(first, uint32_t(calls.size()));
 }
 
@@ -243,16 +250,16 @@ void ReportDialog::applyFilter()
 
 void ReportDialog::applySort()
 {
-    // Names and numbers are ranked once and the sort compares the ranks (sort_ranks.h); later
-    // sorts after an edit go back to the comparisons, since an edit makes the ranks stale.
+    // The order is worked out on compact keys of the calls (sort_ranks.h), the order the
+    // comparison gives; the container keeps the comparison for later inserts and sorts.
     const uint32_t idSort = CurrentReportOptions().idSort;
     std::vector<CallRecord*> calls;
     calls.reserve(container()->recordCount());
     for (PMINIRECORDCORE r : container()->records())
         calls.push_back(&callOf(r));
-    gComparison = RankCallsForSort(idSort, calls);
-    container()->sortWith(sortCalls);
     gComparison = ComparisonForSort(idSort);
+    if (!container()->setOrder(SortedOrder(idSort, calls), sortCalls))
+        container()->sortWith(sortCalls);
 }
 
 std::vector<const CallRecord*> ReportDialog::containerCalls() const

@@ -78,6 +78,12 @@ public:
     PFNCNRSORT sortFunction() const;
     void sort();  // stable sort of the records with the sort function
     void sortWith(PFNCNRSORT sort, void* storage = nullptr);
+    // Puts the records in an order the caller worked out, as positions into records(), and
+    // keeps `sort` for later inserts and sorts: the result of sortWith(sort, storage) without
+    // its comparisons, for callers that can sort faster on keys of their own. The order must
+    // be the one the sort function gives; one that is not a permutation of the positions
+    // changes nothing and gives false.
+    bool setOrder(const std::vector<uint32_t>& order, PFNCNRSORT sort, void* storage = nullptr);
     void filter(PFNCNRFILTER keep, void* storage = nullptr);  // null shows every record
     size_t visibleCount() const;
     PMINIRECORDCORE visibleRecordAt(size_t row) const;
