@@ -218,7 +218,6 @@ Latency roundTrip(int rounds)
     return {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
 }
 
-
 // The machine is shared, so each throughput is measured several times, interleaved; the
 // best run (the least disturbed one) and the median are reported.
 class Runs {
@@ -248,15 +247,15 @@ private:
 
 void report(const char* name, const Runs& runs, const Runs* raw)
 {
-    std::printf("%-40s best %7.1f MB/s  median %7.1f MB/s  cpu %5.2f s/100MB", name, runs.best(),
-                runs.median(), runs.cpu());
+    std::printf("%-40s best %7.1f MB/s  median %7.1f MB/s  cpu %5.2f s/100MB", name, runs.best(), runs.median(),
+                runs.cpu());
     if (raw != nullptr)
         std::printf("  (best %5.1f%%, median %5.1f%% of raw)", 100.0 * runs.best() / raw->best(),
                     100.0 * runs.median() / raw->median());
     std::printf("\n");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -266,8 +265,8 @@ int main(int argc, char** argv)
     const std::size_t total = megabytes * 1000 * 1000;
     constexpr std::uint16_t kRings[] = {10240, 65535};
     try {
-        std::printf("buffered handler benchmark: %zu MB per throughput run, %d runs each; %d round trips\n",
-                    megabytes, repeats, rounds);
+        std::printf("buffered handler benchmark: %zu MB per throughput run, %d runs each; %d round trips\n", megabytes,
+                    repeats, rounds);
         Runs raw;
         Runs viaString[2];
         Runs viaOneStep[2];
@@ -287,8 +286,8 @@ int main(int argc, char** argv)
             report(name, viaOneStep[i], &raw);
         }
         const Latency latency = roundTrip(rounds);
-        std::printf("(c) one-byte round trip via 2 handlers: median %.1f us, p99 %.1f us\n",
-                    latency.medianUs, latency.p99Us);
+        std::printf("(c) one-byte round trip via 2 handlers: median %.1f us, p99 %.1f us\n", latency.medianUs,
+                    latency.p99Us);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_buffered: %s\n", e.what());
         return 1;

@@ -105,7 +105,6 @@ int main(int argc, char** argv)
     release.stop();
     std::printf("calls %zu, processor time (wall time): load %.2f s (%.2f s), sort %.2f s (%.2f s), "
                 "rewrite %.2f s (%.2f s), release %.2f s (%.2f s)\n",
-                loaded, load.cpu, load.wall, sort.cpu, sort.wall, rewrite.cpu, rewrite.wall, release.cpu,
-                release.wall);
+                loaded, load.cpu, load.wall, sort.cpu, sort.wall, rewrite.cpu, rewrite.wall, release.cpu, release.wall);
     return written ? 0 : 1;
 }

@@ -52,7 +52,7 @@ std::string denseAnsi(size_t size)
             break;
         default:
             s += "\x1b[" + std::string(rng() % 2 ? "1;" : "0;") + number(30 + int(rng() % 8)) + ";" +
-                 number(40 + int(rng() % 8)) + "m";
+                number(40 + int(rng() % 8)) + "m";
             for (int i = int(rng() % 8); i >= 0; --i)
                 s += char('A' + rng() % 26);
             break;
@@ -155,9 +155,9 @@ int main()
         {"dense ANSI colour", denseAnsi},
         {"VT100 full screen", vt100FullScreen},
     };
-    std::printf("%-18s %6s %11s %11s %11s %11s %9s %9s %9s\n", "stream", "MB", "VT100 MB/s",
-                "BBS MB/s", "VT100 1by1", "vterm MB/s", "VT100/vt", "BBS/vt", "1by1/vt");
-    const char* only = std::getenv("KX_BENCH_ONLY");   // a stream's first letter: p, d or V
+    std::printf("%-18s %6s %11s %11s %11s %11s %9s %9s %9s\n", "stream", "MB", "VT100 MB/s", "BBS MB/s", "VT100 1by1",
+                "vterm MB/s", "VT100/vt", "BBS/vt", "1by1/vt");
+    const char* only = std::getenv("KX_BENCH_ONLY"); // a stream's first letter: p, d or V
     for (const Stream& st : streams) {
         if (only && *only != st.name[0])
             continue;
@@ -167,8 +167,8 @@ int main()
         double bbs = mb / ours(data, EMU_ANSIBBS);
         double single = mb / ours(data, EMU_VT100, true);
         double ref = mb / libvterm(data);
-        std::printf("%-18s %6.1f %11.1f %11.1f %11.1f %11.1f %9.2f %9.2f %9.2f\n", st.name, mb, vt100,
-                    bbs, single, ref, vt100 / ref, bbs / ref, single / ref);
+        std::printf("%-18s %6.1f %11.1f %11.1f %11.1f %11.1f %9.2f %9.2f %9.2f\n", st.name, mb, vt100, bbs, single, ref,
+                    vt100 / ref, bbs / ref, single / ref);
         std::fflush(stdout);
     }
     return 0;

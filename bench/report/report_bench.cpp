@@ -119,9 +119,9 @@ int main(int argc, char** argv)
 
     // Each re-sort through the options dialog as a user makes it, with the report's own
     // comparisons (number, then name, then date and time on ties).
-    for (const auto& [idSort, what] : {std::pair{kSortNumber, "sort by number (then name, date)"},
-                                      std::pair{kSortName, "sort by name (then date)"},
-                                      std::pair{kSortNumber, "sort by number again"}}) {
+    for (const auto& [idSort, what] :
+         {std::pair{kSortNumber, "sort by number (then name, date)"}, std::pair{kSortName, "sort by name (then date)"},
+          std::pair{kSortNumber, "sort by number again"}}) {
         const uint32_t id = idSort;
         const double resort = timed([&] {
             whenOptionsOpen([id](ReportOptionsDialog* d) { d->controlAs<QRadioButton>(int(id))->setChecked(true); });

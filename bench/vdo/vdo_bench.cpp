@@ -32,9 +32,7 @@ std::string stream(size_t bytes, int rows, int cols)
     std::string s;
     while (s.size() < bytes) {
         switch (rng() % 8) {
-        case 0:
-            s += "\x1b[" + std::to_string(rng() % rows + 1) + ";" + std::to_string(rng() % cols + 1) + "H";
-            break;
+        case 0: s += "\x1b[" + std::to_string(rng() % rows + 1) + ";" + std::to_string(rng() % cols + 1) + "H"; break;
         case 1: s += "\x1b[" + std::to_string(30 + rng() % 8) + ";" + std::to_string(40 + rng() % 8) + "m"; break;
         case 2: s += "\x1b[K"; break;
         case 3: s += "\r\n"; break;
@@ -79,7 +77,7 @@ Result ours(const std::string& data, uint16_t rows, uint16_t cols)
         }
     });
     kxwinutl::vio::attachTerminal(slave);
-    size_t start = received;   // what attaching sent (clearing) is not counted
+    size_t start = received; // what attaching sent (clearing) is not counted
     VdoInitialize(0);
     uint16_t w = VdoCreateWindow(rows, cols, 0, 0, 1);
     VdoRegisterAtermio(1);
@@ -124,16 +122,15 @@ int main()
 {
     const char* mb = std::getenv("KX_BENCH_MB");
     size_t size = size_t(mb ? std::atof(mb) * 1e6 : 10e6);
-    std::printf("%-9s %8s %10s %12s %9s %10s %8s\n", "screen", "MB", "ours s", "bytes out",
-                "out/in", "vterm s", "ours/vt");
+    std::printf("%-9s %8s %10s %12s %9s %10s %8s\n", "screen", "MB", "ours s", "bytes out", "out/in", "vterm s",
+                "ours/vt");
     const int sizes[][2] = {{25, 80}, {60, 200}};
     for (const auto& sz : sizes) {
         std::string data = stream(size, sz[0], sz[1]);
         Result r = ours(data, uint16_t(sz[0]), uint16_t(sz[1]));
         double vt = libvterm(data, sz[0], sz[1]);
-        std::printf("%3dx%-5d %8.1f %10.3f %12zu %9.3f %10.3f %8.2f\n", sz[1], sz[0],
-                    double(data.size()) / 1e6, r.seconds, r.bytesOut,
-                    double(r.bytesOut) / double(data.size()), vt, r.seconds / vt);
+        std::printf("%3dx%-5d %8.1f %10.3f %12zu %9.3f %10.3f %8.2f\n", sz[1], sz[0], double(data.size()) / 1e6,
+                    r.seconds, r.bytesOut, double(r.bytesOut) / double(data.size()), vt, r.seconds / vt);
     }
     return 0;
 }

@@ -11,7 +11,7 @@
 
 class MemoryFile {
 public:
-    MemoryFile(const uint8_t *data, size_t size) : fd_(::memfd_create("fuzz-input", MFD_CLOEXEC))
+    MemoryFile(const uint8_t* data, size_t size) : fd_(::memfd_create("fuzz-input", MFD_CLOEXEC))
     {
         for (size_t done = 0; fd_ >= 0 && done < size;) {
             const ssize_t n = ::write(fd_, data + done, size - done);
@@ -25,8 +25,8 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    MemoryFile(const MemoryFile &) = delete;
-    MemoryFile &operator=(const MemoryFile &) = delete;
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
 
     bool ok() const { return fd_ >= 0; }
     std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }

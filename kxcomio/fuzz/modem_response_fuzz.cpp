@@ -34,7 +34,7 @@ void checkSplit(std::string_view text, char delay)
         std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,7 +10,7 @@
 #include "platform/device_names.h"
 #include "platform/port_table_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MemoryFile file(data, size);
     if (!file.ok())
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fits ? (error != 0 || text.size() != size) : (error == 0 || !text.empty()))
         std::abort();
     kxcomio::platform::loadPortTable(text);
-    for (const char *name : {"com1", "COM5", "com9"}) {
+    for (const char* name : {"com1", "COM5", "com9"}) {
         if (kxcomio::platform::devicePathFor(name).empty())
             std::abort();
     }

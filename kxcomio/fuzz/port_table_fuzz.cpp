@@ -7,10 +7,10 @@
 
 #include "platform/device_names.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    kxcomio::platform::loadPortTable(std::string(reinterpret_cast<const char *>(data), size));
-    for (const char *name : {"com1", "COM5", "com9"}) {
+    kxcomio::platform::loadPortTable(std::string(reinterpret_cast<const char*>(data), size));
+    for (const char* name : {"com1", "COM5", "com9"}) {
         if (kxcomio::platform::devicePathFor(name).empty())
             std::abort();
     }

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-inline const std::string &fuzzScratchDir(const char *name)
+inline const std::string& fuzzScratchDir(const char* name)
 {
     static const std::string dir = [name] {
-        const char *base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string path = std::string(base) + "/" + name + "." + std::to_string(::getpid());
         ::mkdir(path.c_str(), 0700);
         return path;
@@ -22,10 +22,10 @@ inline const std::string &fuzzScratchDir(const char *name)
 }
 
 // Removes every file the run left in dir (the engines make no subfolders).
-inline void emptyScratchDir(const std::string &dir)
+inline void emptyScratchDir(const std::string& dir)
 {
-    if (DIR *d = ::opendir(dir.c_str())) {
-        while (const dirent *entry = ::readdir(d)) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(d)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..")
                 ::unlink((dir + "/" + name).c_str());

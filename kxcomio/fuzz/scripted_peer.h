@@ -19,7 +19,7 @@
 
 class ScriptedPeer {
 public:
-    ScriptedPeer(const uint8_t *script, size_t size, uint8_t tailByte, size_t tailLength)
+    ScriptedPeer(const uint8_t* script, size_t size, uint8_t tailByte, size_t tailLength)
         : bytes_(script, script + size), tail_(tailLength, tailByte)
     {
         int ends[2];
@@ -48,10 +48,10 @@ public:
             ::close(far_);
     }
 
-    ScriptedPeer(const ScriptedPeer &) = delete;
-    ScriptedPeer &operator=(const ScriptedPeer &) = delete;
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
-    CommPort *port() const { return port_; }
+    CommPort* port() const { return port_; }
 
 private:
     void run()
@@ -67,7 +67,7 @@ private:
         }
     }
 
-    void sendAll(const std::vector<uint8_t> &bytes)
+    void sendAll(const std::vector<uint8_t>& bytes)
     {
         for (size_t sent = 0; sent < bytes.size();) {
             const ssize_t n = ::send(far_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -80,7 +80,7 @@ private:
     std::vector<uint8_t> bytes_;
     std::vector<uint8_t> tail_;
     int far_ = -1;
-    CommPort *port_ = nullptr;
+    CommPort* port_ = nullptr;
     std::thread peer_;
 };
 

@@ -7,9 +7,9 @@
 
 #include "frame/settings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view value(reinterpret_cast<const char *>(data), size);
+    const std::string_view value(reinterpret_cast<const char*>(data), size);
     const kxcomio::LibrarySettings settings = kxcomio::parseSerlynFlags(value);
     if (settings.abortCheckMode > 2)
         std::abort();

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> undoneByTheRule(const uint8_t *data, size_t size)
+std::vector<uint8_t> undoneByTheRule(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> out;
     bool escaped = false;
@@ -28,7 +28,7 @@ std::vector<uint8_t> undoneByTheRule(const uint8_t *data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> block(data, data + size);
     const size_t length = kxcomio::port::undoDoubling(block.data(), block.size());

@@ -16,13 +16,13 @@
 #include "scripted_peer.h"
 #include "xfer/frame.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     // Pauses and time-outs shrink to a hundredth: the input is all there before the start.
     kxcomio::XferSetTimeScale(1);
-    const std::string &dir = fuzzScratchDir("xmodem_receive_fuzz");
+    const std::string& dir = fuzzScratchDir("xmodem_receive_fuzz");
     const std::string file = dir + "/received";
     std::vector<uint8_t> script(data, data + size);
     script[0] = (data[0] & 3) == 3 ? 0x02 : 0x01; // STX only where 1K blocks are taken
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         control.usCharTimeout = 1;
         XferReceiveXModem(peer.port(), file.c_str(), data[0] & 1, &control);
     }
-    struct stat info {};
+    struct stat info { };
     if (::stat(file.c_str(), &info) == 0 && static_cast<size_t>(info.st_size) > size)
         std::abort();
     emptyScratchDir(dir);

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string dir = "/recv/dir/";
     std::unique_ptr<kxcomio::XferEaList> ea;
-    std::string path =
-        kxcomio::XferMakeReceiveNameWith(header.name, dir, kxcomio::XferNameRules::Posix, &ea);
+    std::string path = kxcomio::XferMakeReceiveNameWith(header.name, dir, kxcomio::XferNameRules::Posix, &ea);
     std::string base = path.substr(dir.size());
     if (path.compare(0, dir.size(), dir) != 0 || base.empty() || base == "." || base == ".." ||
         base.find('/') != std::string::npos || base.size() > 255)

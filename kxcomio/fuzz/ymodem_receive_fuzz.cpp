@@ -18,14 +18,14 @@
 namespace {
 
 // Only plain files directly in dir: a name from the sender never makes a folder or a link.
-void checkOnlyPlainFiles(const std::string &dir)
+void checkOnlyPlainFiles(const std::string& dir)
 {
-    DIR *d = ::opendir(dir.c_str());
+    DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
-    while (const dirent *entry = ::readdir(d)) {
+    while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
-        struct stat info {};
+        struct stat info { };
         if (name != "." && name != ".." && ::lstat((dir + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
             std::abort();
     }
@@ -34,12 +34,12 @@ void checkOnlyPlainFiles(const std::string &dir)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     kxcomio::XferSetTimeScale(1);
-    const std::string &dir = fuzzScratchDir("ymodem_receive_fuzz");
+    const std::string& dir = fuzzScratchDir("ymodem_receive_fuzz");
     std::vector<uint8_t> script(data, data + size);
     script[0] = (data[0] & 2) ? 0x02 : 0x01;
     {

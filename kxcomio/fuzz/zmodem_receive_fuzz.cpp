@@ -15,12 +15,12 @@
 #include "scripted_peer.h"
 #include "xfer/frame.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     kxcomio::XferSetTimeScale(1);
-    const std::string &dir = fuzzScratchDir("zmodem_receive_fuzz");
+    const std::string& dir = fuzzScratchDir("zmodem_receive_fuzz");
     {
         // Five cancels abort a ZModem exchange anywhere; more cover a half-read header.
         ScriptedPeer peer(data + 1, size - 1, 0x18, 64);
@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         control.pProtocolData = &options;
         XferReceiveZModem(peer.port(), 0, dir.c_str(), &control);
     }
-    if (DIR *d = ::opendir(dir.c_str())) {
-        while (const dirent *entry = ::readdir(d)) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(d)) {
             const std::string name = entry->d_name;
-            struct stat info {};
+            struct stat info { };
             if (name != "." && name != ".." && ::lstat((dir + "/" + name).c_str(), &info) == 0 &&
                 !S_ISREG(info.st_mode))
                 std::abort();

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string &fileToSend()
+const std::string& fileToSend()
 {
     static const std::string path = [] {
         const std::string p = fuzzScratchDir("zmodem_send_fuzz") + "/sent.bin";
@@ -36,12 +36,12 @@ const std::string &fileToSend()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
     kxcomio::XferSetTimeScale(1);
-    const std::string &file = fileToSend();
+    const std::string& file = fileToSend();
     ScriptedPeer peer(data + 2, size - 2, 0x18, 64);
     if (!peer.port())
         return 0;

@@ -114,7 +114,8 @@ TEST(BufferedHandler, BadStartParametersAreRefusedWithoutAHandler)
         {"null port", [](BuffHandlerParms& p) { p.pPort = nullptr; }},
         {"input size 0", [](BuffHandlerParms& p) { p.usInBuffSize = 0; }},
         {"output size 0", [](BuffHandlerParms& p) { p.usOutBuffSize = 0; }},
-        {"preload longer than the ring", [&](BuffHandlerParms& p) {
+        {"preload longer than the ring",
+         [&](BuffHandlerParms& p) {
              p.usInBuffSize = 3;
              p.usPreloadLen = 4;
              p.pPreload = four.data();
@@ -260,7 +261,7 @@ TEST(BufferedHandler, UngetAcrossTheWrapDeliversTheSameBytes)
     EXPECT_EQ(readString(pty.port(), 6), (Bytes{1, 2, 3, 4, 5, 6}));
     pty.send({8, 9, 10});
     ASSERT_TRUE(pendingReaches(pty.port(), 4));
-    EXPECT_EQ(readString(pty.port(), 2), (Bytes{7, 8}));  // read position now back at 0
+    EXPECT_EQ(readString(pty.port(), 2), (Bytes{7, 8})); // read position now back at 0
     EXPECT_EQ(CommUngetBuffData(pty.port(), 2, 0), 2);
     EXPECT_EQ(readString(pty.port(), 4), (Bytes{7, 8, 9, 10}));
     EXPECT_EQ(CommUngetBuffData(pty.port(), 0, 1), 0);
@@ -330,7 +331,7 @@ TEST(BufferedHandler, FlushGivesUpOnAPortThatTakesNothing)
     PtyPort pty;
     CommPort* port = pty.port();
     ASSERT_EQ(startHandler(port, {.inSize = 64, .outSize = 64}), 0);
-    ASSERT_EQ(CommSetTimeOut(port, 0xFFFF, 1, 2), 0);  // writes wait at most 10 ms
+    ASSERT_EQ(CommSetTimeOut(port, 0xFFFF, 1, 2), 0); // writes wait at most 10 ms
     std::vector<std::uint8_t> filler(4096, 'f');
     std::size_t queued = 0;
     for (;;) {
@@ -342,8 +343,7 @@ TEST(BufferedHandler, FlushGivesUpOnAPortThatTakesNothing)
     }
     EXPECT_EQ(CommBufferString(port, "lost", 4), 0);
     EXPECT_EQ(CommFlushOutBuff(port), 0);
-    EXPECT_EQ(CommBufferString(port, std::string(63, 'x').data(), 63), 0)
-        << "the area is empty after giving up";
+    EXPECT_EQ(CommBufferString(port, std::string(63, 'x').data(), 63), 0) << "the area is empty after giving up";
     EXPECT_EQ(pty.receive(queued).size(), queued);
     EXPECT_FALSE(pty.farEndHasInput()) << "nothing of the abandoned flush went out";
 }
@@ -406,8 +406,7 @@ TEST(BufferedHandler, KillWithoutOutputsOrPendingInputHandsNothingBack)
         }
         std::uint16_t length = 99;
         void* buffer = &length;
-        EXPECT_EQ(CommKillBuffHandler(pty.port(), c.giveLength ? &length : nullptr,
-                                      c.giveBuffer ? &buffer : nullptr),
+        EXPECT_EQ(CommKillBuffHandler(pty.port(), c.giveLength ? &length : nullptr, c.giveBuffer ? &buffer : nullptr),
                   0);
         if (c.giveLength) {
             EXPECT_EQ(length, 0);
@@ -589,7 +588,7 @@ TEST(BufferedHandler, PurgeAndHoldKeepsTheLockUntilReleased)
     pty.send({1, 2, 3});
     ASSERT_TRUE(pendingReaches(pty.port(), 3));
     EXPECT_EQ(CommPurgeInBuff2(pty.port(), 1), 0);
-    EXPECT_EQ(CommQBuffPending(pty.port()), 0);  // the holder may still use the handler
+    EXPECT_EQ(CommQBuffPending(pty.port()), 0); // the holder may still use the handler
     pty.send({4, 5});
     std::uint16_t otherThreadRelease = 0;
     std::thread other([&] { otherThreadRelease = CommReleaseInBuf(pty.port()); });
@@ -632,14 +631,14 @@ TEST(BufferedHandler, PriorityCallsActOnTheCallingThread)
     std::uint16_t word = 0;
     std::thread app([&] {
         EXPECT_EQ(CommGetHandlerPrty(pty.port(), &word), 0);
-        EXPECT_EQ(word, 0x0200);  // regular class, level 0
+        EXPECT_EQ(word, 0x0200); // regular class, level 0
         EXPECT_EQ(CommSetHandlerPrty(pty.port(), PRTYC_NOCHANGE, 5), 0);
         EXPECT_EQ(CommSetHandlerPrty(pty.port(), PRTYC_NOCHANGE, 30), 0);
         CommGetHandlerPrty(pty.port(), &word);
-        EXPECT_EQ(word, 0x021F);  // the level stops at 31
+        EXPECT_EQ(word, 0x021F); // the level stops at 31
         EXPECT_EQ(CommSetHandlerPrty(pty.port(), PRTYC_IDLETIME, -4), 0);
         CommGetHandlerPrty(pty.port(), &word);
-        EXPECT_EQ(word, 0x0100);  // a new class starts at level 0
+        EXPECT_EQ(word, 0x0100); // a new class starts at level 0
         EXPECT_EQ(CommSetHandlerPrty(pty.port(), 5, 0), 307);
         EXPECT_EQ(CommSetHandlerPrty(pty.port(), PRTYC_REGULAR, 32), 304);
         EXPECT_EQ(CommGetHandlerPrty(pty.port(), nullptr), 87);
@@ -695,7 +694,7 @@ TEST(BufferedHandler, OneStepReadTakesEverythingWaitingInOrder)
     ASSERT_TRUE(pendingReaches(pty.port(), 6));
     EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), {out.data(), 4}, 0), 4u);
     pty.send({7, 8, 9, 10, 11});
-    ASSERT_TRUE(pendingReaches(pty.port(), 7));  // wrapped in the 8-byte ring
+    ASSERT_TRUE(pendingReaches(pty.port(), 7)); // wrapped in the 8-byte ring
     EXPECT_EQ(kxcomio::buffered::readAvailable(pty.port(), out, 0), 7u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), (Bytes{5, 6, 7, 8, 9, 10, 11}));
 
@@ -741,4 +740,4 @@ TEST(BufferedHandler, StreamThroughASmallRingWhileWritingConcurrently)
     EXPECT_EQ(pty.receive(200).size(), 200u);
 }
 
-}  // namespace
+} // namespace

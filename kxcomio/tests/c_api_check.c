@@ -5,10 +5,9 @@
 
 #include "kxcomio.h"
 
-static void printChecks(const char *text)
+static void printChecks(const char* text)
 {
-    printf("%s crc16=%04X crc32=%08X\n", text,
-           (unsigned)CrcCrc16(text, (uint16_t)strlen(text)),
+    printf("%s crc16=%04X crc32=%08X\n", text, (unsigned)CrcCrc16(text, (uint16_t)strlen(text)),
            (unsigned)CrcCrc32(text, (uint32_t)strlen(text)));
 }
 

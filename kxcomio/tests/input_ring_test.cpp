@@ -90,9 +90,9 @@ TEST(InputRing, WriteWindowFollowsThePositions)
     storeStep(ring, input, offset);
     EXPECT_TRUE(ring.full());
     EXPECT_EQ(ring.writeWindow().size(), 0u);
-    ring.consume(3);  // read position 3 above write position 0
+    ring.consume(3); // read position 3 above write position 0
     EXPECT_EQ(ring.writeWindow().size(), 3u);
-    ring.consume(5);  // empty, positions equal at 0
+    ring.consume(5); // empty, positions equal at 0
     EXPECT_EQ(ring.writeWindow().size(), 8u);
 }
 
@@ -106,9 +106,9 @@ TEST(InputRing, ReadWindowStopsAtTheEndOfTheBlock)
     ring.consume(6);
     Bytes more{8, 9, 10};
     offset = 0;
-    storeStep(ring, more, offset);  // 8 at position 7
-    storeStep(ring, more, offset);  // 9, 10 at 0 and 1
-    EXPECT_EQ(ring.readWindow().size(), 2u);  // 7 and 8 up to the end
+    storeStep(ring, more, offset);           // 8 at position 7
+    storeStep(ring, more, offset);           // 9, 10 at 0 and 1
+    EXPECT_EQ(ring.readWindow().size(), 2u); // 7 and 8 up to the end
     std::array<std::uint8_t, 3> got{};
     EXPECT_EQ(ring.take(got), 3u);
     EXPECT_EQ(got, (std::array<std::uint8_t, 3>{7, 8, 9}));
@@ -149,7 +149,7 @@ TEST(InputRing, UngetThatDoesNotFitIsAllOrPartial)
         Bytes input{1, 2, 3, 4, 5, 6, 7, 8};
         std::size_t offset = 0;
         storeStep(ring, input, offset);
-        ring.consume(3);  // room for putting back: 3
+        ring.consume(3); // room for putting back: 3
         EXPECT_EQ(ring.unget(4, c.partial), c.expected);
         EXPECT_EQ(ring.count(), 5u + c.expected);
         checkInvariant(ring);
@@ -216,5 +216,5 @@ TEST(InputRing, GatherAtStartPutsWrappedBytesInArrivalOrder)
     }
 }
 
-}  // namespace
-}  // namespace kxcomio
+} // namespace
+} // namespace kxcomio

@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override { CommClose(port); }
     std::shared_ptr<MemorySerialLine> line;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
     uint32_t h = 0;
 };
 
@@ -190,7 +190,7 @@ TEST(IoctlHandles, UnknownAndNonSerialHandles)
     EXPECT_EQ(IOCtlGetDCBInfo(0, &b), EBADF);
     EXPECT_EQ(IOCtlGetDCBInfo(65000, &b), EBADF);
     porttest::PipeServer server;
-    CommPort *pipe = CommOpen2(server.path().c_str());
+    CommPort* pipe = CommOpen2(server.path().c_str());
     ASSERT_NE(pipe, nullptr);
     EXPECT_EQ(IOCtlGetDCBInfo(pipe->hPort, &b), ENOTTY);
     CommClose(pipe);
@@ -199,7 +199,7 @@ TEST(IoctlHandles, UnknownAndNonSerialHandles)
 TEST(IoctlOnPty, ModemLineRequestsFailWithTheSystemCode)
 {
     porttest::PtyPair pty;
-    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    CommPort* port = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(port, nullptr);
     uint8_t lines = 0;
     EXPECT_EQ(IOCtlGetModemInput(port->hPort, &lines), ENOTTY);

@@ -12,10 +12,7 @@ namespace {
 using kxcomio::LibrarySettings;
 using kxcomio::parseSerlynFlags;
 
-TEST(LibraryFrame, VersionIsOnePointZero)
-{
-    EXPECT_EQ(Serlyn2Version(), 256);
-}
+TEST(LibraryFrame, VersionIsOnePointZero) { EXPECT_EQ(Serlyn2Version(), 256); }
 
 TEST(LibraryFrame, ErrorWordsAreReadAndClearedSeparately)
 {
@@ -55,16 +52,16 @@ TEST(SerlynFlags, DefaultsWhenEmpty)
 
 TEST(SerlynFlags, SettingsInForceMatchTheEnvironmentAtLoad)
 {
-    const char *value = std::getenv("SERLYN2FLAGS");
+    const char* value = std::getenv("SERLYN2FLAGS");
     const LibrarySettings expected = parseSerlynFlags(value ? value : "");
-    const LibrarySettings &actual = kxcomio::librarySettings();
+    const LibrarySettings& actual = kxcomio::librarySettings();
     EXPECT_EQ(actual.archiveAttribute, expected.archiveAttribute);
     EXPECT_EQ(actual.abortCheckMode, expected.abortCheckMode);
     EXPECT_EQ(actual.extendedBuffering, expected.extendedBuffering);
 }
 
 struct FlagsCase {
-    const char *value;
+    const char* value;
     bool archive;
     uint16_t abortMode;
     bool presize;
@@ -73,11 +70,11 @@ struct FlagsCase {
     bool extended;
 };
 
-class SerlynFlagsTable : public ::testing::TestWithParam<FlagsCase> {};
+class SerlynFlagsTable : public ::testing::TestWithParam<FlagsCase> { };
 
 TEST_P(SerlynFlagsTable, GivesTheExpectedSettings)
 {
-    const FlagsCase &c = GetParam();
+    const FlagsCase& c = GetParam();
     SCOPED_TRACE(c.value);
     const LibrarySettings s = parseSerlynFlags(c.value);
     EXPECT_EQ(s.archiveAttribute, c.archive);
@@ -92,27 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
     Values, SerlynFlagsTable,
     ::testing::Values(
         FlagsCase{"a:0;k:1;t:yz;x:y", false, 1, true, true, true, true},
-        FlagsCase{"x:n;x:y", true, 2, true, true, true, true},
-        FlagsCase{"X:YN", true, 2, true, true, true, false},
-        FlagsCase{"x:tqf", true, 2, true, true, true, false},
-        FlagsCase{"K:9", true, 2, true, true, true, false},
-        FlagsCase{"k:0", true, 0, true, true, true, false},
-        FlagsCase{"K", true, 2, true, true, true, false},
+        FlagsCase{"x:n;x:y", true, 2, true, true, true, true}, FlagsCase{"X:YN", true, 2, true, true, true, false},
+        FlagsCase{"x:tqf", true, 2, true, true, true, false}, FlagsCase{"K:9", true, 2, true, true, true, false},
+        FlagsCase{"k:0", true, 0, true, true, true, false}, FlagsCase{"K", true, 2, true, true, true, false},
         FlagsCase{"k:0;K", true, 0, true, true, true, false},
-        FlagsCase{"k:1;K:;a:0", false, 1, true, true, true, false},
-        FlagsCase{"P:0", true, 2, false, true, true, false},
-        FlagsCase{"p:x", true, 2, true, true, true, false},
-        FlagsCase{"A:;P:0", true, 2, false, true, true, false},
-        FlagsCase{" a:0", true, 2, true, true, true, false},
-        FlagsCase{"t:y;t:z;t:q", true, 2, true, true, true, false},
-        FlagsCase{"t:y", true, 2, true, true, false, false},
-        FlagsCase{"T:Z;a:0", false, 2, true, false, true, false},
-        FlagsCase{"t:n", true, 2, true, false, false, false},
-        FlagsCase{"t:", true, 2, true, false, false, false},
-        FlagsCase{"Q:1;;a0;a:0", false, 2, true, true, true, false},
-        FlagsCase{";;;", true, 2, true, true, true, false},
-        FlagsCase{"x:y;", true, 2, true, true, true, true},
-        FlagsCase{"a:", true, 2, true, true, true, false}));
+        FlagsCase{"k:1;K:;a:0", false, 1, true, true, true, false}, FlagsCase{"P:0", true, 2, false, true, true, false},
+        FlagsCase{"p:x", true, 2, true, true, true, false}, FlagsCase{"A:;P:0", true, 2, false, true, true, false},
+        FlagsCase{" a:0", true, 2, true, true, true, false}, FlagsCase{"t:y;t:z;t:q", true, 2, true, true, true, false},
+        FlagsCase{"t:y", true, 2, true, true, false, false}, FlagsCase{"T:Z;a:0", false, 2, true, false, true, false},
+        FlagsCase{"t:n", true, 2, true, false, false, false}, FlagsCase{"t:", true, 2, true, false, false, false},
+        FlagsCase{"Q:1;;a0;a:0", false, 2, true, true, true, false}, FlagsCase{";;;", true, 2, true, true, true, false},
+        FlagsCase{"x:y;", true, 2, true, true, true, true}, FlagsCase{"a:", true, 2, true, true, true, false}));
 
 TEST(SerlynFlags, EarlierSettingsSurviveEmptyValues)
 {

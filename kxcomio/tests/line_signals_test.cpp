@@ -30,7 +30,7 @@ protected:
         return b;
     }
     std::shared_ptr<MemorySerialLine> line;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
 };
 
 TEST_F(LineSignals, DropDtrLowersItForAWhileAndRestoresHandshaking)
@@ -39,16 +39,16 @@ TEST_F(LineSignals, DropDtrLowersItForAWhileAndRestoresHandshaking)
     ASSERT_EQ(CommSetCtsRts(port, 1, 0), 0);
     ASSERT_EQ(CommSetTimeOut(port, 250, 0xFFFF, COMM_READ_NO_WAIT), 0);
     const DeviceControlBlock before = block();
-    const SavedPortState *stack = port->pStateStack;
+    const SavedPortState* stack = port->pStateStack;
 
     EXPECT_EQ(CommDropDTR(port, 100), 0);
 
     // With handshaking off for the drop, DTR and RTS are both under program control; what
     // matters is that DTR stays low for the time asked and comes back.
     const auto history = line->lineHistory();
-    const auto low = std::find_if(history.begin(), history.end(), [](const auto &c) { return !(c.lines & kLineDtr); });
+    const auto low = std::find_if(history.begin(), history.end(), [](const auto& c) { return !(c.lines & kLineDtr); });
     ASSERT_NE(low, history.end()) << "DTR went low";
-    const auto back = std::find_if(low, history.end(), [](const auto &c) { return c.lines & kLineDtr; });
+    const auto back = std::find_if(low, history.end(), [](const auto& c) { return c.lines & kLineDtr; });
     ASSERT_NE(back, history.end()) << "and came back";
     EXPECT_GE(back->when - low->when, std::chrono::milliseconds(100)) << "after the time asked";
     EXPECT_EQ(line->outputLines(), kLineDtr | kxcomio::platform::kLineRts);
@@ -125,7 +125,7 @@ TEST_F(LineSignals, ImmediateByteGoesThroughTheTransmitRequest)
 TEST(LineSignalsOnPty, DropDtrOnALineWithoutModemLinesStillRestores)
 {
     porttest::PtyPair pty;
-    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    CommPort* port = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(port, nullptr);
     ASSERT_EQ(CommSetXonXoff(port, 1), 0);
     EXPECT_EQ(CommDropDTR(port, 1), 0);

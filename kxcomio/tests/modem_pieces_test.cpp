@@ -57,7 +57,7 @@ TEST(CommandPieces, ResponsesMatchByBeginningWithLettersInAnyCase)
         {"BUSY\r", "BUSY", true},
         {"", "OK", false},
         {"anything", "", true},
-        {"\xe4x", "\xc4x", false},  // only a to z fold
+        {"\xe4x", "\xc4x", false}, // only a to z fold
         {"A-1", "a-1", true},
     };
     for (const Case& c : cases) {
@@ -66,5 +66,5 @@ TEST(CommandPieces, ResponsesMatchByBeginningWithLettersInAnyCase)
     }
 }
 
-}  // namespace
-}  // namespace kxcomio
+} // namespace
+} // namespace kxcomio

@@ -14,10 +14,7 @@ using kxtest::Bytes;
 using kxtest::PtyPort;
 using namespace std::chrono_literals;
 
-std::string text(const Bytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class ModemTest : public ::testing::Test {
 protected:
@@ -108,7 +105,7 @@ TEST_F(ModemTest, MatchBaudClassifiesResponses)
     ASSERT_EQ(ModemAddConnectStrg(port(), "CONNECT 2400", 2400), 0);
     ASSERT_EQ(ModemAddConnectStrg(port(), "CONNECT", 300), 0);
     ASSERT_EQ(ModemAddConnectStrg(port(), "NO CARRIER", 1), 0);
-    ASSERT_EQ(ModemAddConnectStrg(port(), "CONNECT 57600", 57600), 0);  // after CONNECT: never reached
+    ASSERT_EQ(ModemAddConnectStrg(port(), "CONNECT 57600", 57600), 0); // after CONNECT: never reached
     ASSERT_EQ(ModemAddConnectFailStrg(port(), "NO CARRIER"), 0);
     ASSERT_EQ(ModemAddConnectFailStrg(port(), "busy"), 0);
     struct Case {
@@ -192,7 +189,7 @@ TEST_F(ModemTest, DialSendsPrefixNumberAndSuffix)
 TEST_F(ModemTest, DialStopsAtTheFirstFailingWrite)
 {
     ASSERT_EQ(ModemSetDialStrg(port(), "ATDT", "\r"), 0);
-    pty.closeFarEnd();  // writes to a pty whose far end is gone fail
+    pty.closeFarEnd(); // writes to a pty whose far end is gone fail
     const std::uint16_t status = ModemDial(port(), "123");
     EXPECT_NE(status, 0);
     EXPECT_EQ(Comm_Err(port()), status);
@@ -284,4 +281,4 @@ TEST_F(ModemTest, CopyOrTransferOntoTheSamePortKeepsEverything)
     EXPECT_STREQ(record().pszInit, "ATZ\r");
 }
 
-}  // namespace
+} // namespace

@@ -124,5 +124,5 @@ TEST(OutputArea, StallsAddUpOverTheWholeFlush)
     EXPECT_EQ(area.fill(), 0u);
 }
 
-}  // namespace
-}  // namespace kxcomio
+} // namespace
+} // namespace kxcomio

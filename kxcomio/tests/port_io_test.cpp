@@ -28,7 +28,7 @@ protected:
             EXPECT_EQ(CommClose(port), 0);
         }
     }
-    void send(const Bytes &bytes) { porttest::writeAll(pty.master(), bytes); }
+    void send(const Bytes& bytes) { porttest::writeAll(pty.master(), bytes); }
     Bytes received(size_t count) { return porttest::readCount(pty.master(), count); }
     // Waits until the port sees `count` bytes waiting.
     void awaitWaiting(uint16_t count)
@@ -39,7 +39,7 @@ protected:
     }
 
     porttest::PtyPair pty;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
 };
 
 TEST_F(PtyPort, NoWaitReadWithNothingReceived)
@@ -250,11 +250,11 @@ TEST_F(PtyPort, ReadAfterTheFarEndHangsUpFails)
 
 TEST(PortIoArguments, NullArgumentsAreRefused)
 {
-    CommPort *port = CommOpen2("nul");
+    CommPort* port = CommOpen2("nul");
     uint8_t buffer[2];
     EXPECT_EQ(CommReadStr(port, buffer, 2, nullptr), 87);
-    EXPECT_EQ(CommReadStr(port, nullptr, 2, reinterpret_cast<uint16_t *>(buffer)), 87);
-    EXPECT_EQ(CommWriteStr(port, nullptr, 2, reinterpret_cast<uint16_t *>(buffer)), 87);
+    EXPECT_EQ(CommReadStr(port, nullptr, 2, reinterpret_cast<uint16_t*>(buffer)), 87);
+    EXPECT_EQ(CommWriteStr(port, nullptr, 2, reinterpret_cast<uint16_t*>(buffer)), 87);
     EXPECT_EQ(CommReadChar(nullptr), 0);
     EXPECT_EQ(CommWriteChar(nullptr, 1), 87);
     CommClose(port);
@@ -262,7 +262,7 @@ TEST(PortIoArguments, NullArgumentsAreRefused)
 
 TEST(NullPort, EveryCallMovesNothingAndAnswersZero)
 {
-    CommPort *port = CommOpen2("nul");
+    CommPort* port = CommOpen2("nul");
     ASSERT_NE(port, nullptr);
     uint8_t buffer[4] = {};
     uint16_t count = 9;
@@ -311,7 +311,7 @@ protected:
     }
     void TearDown() override { CommClose(port); }
     porttest::PipeServer server;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
     int peer = -1;
 };
 
@@ -381,7 +381,7 @@ TEST_F(PipePort, TelnetDoublingAppliesToPipesToo)
 TEST(MessagePipe, OneReadReturnsOneMessage)
 {
     porttest::PipeServer server(SOCK_SEQPACKET);
-    CommPort *port = CommOpen2(server.path().c_str());
+    CommPort* port = CommOpen2(server.path().c_str());
     ASSERT_NE(port, nullptr) << Comm_Err(nullptr);
     const int peer = server.accept();
     ASSERT_EQ(::send(peer, "first", 5, 0), 5);
@@ -437,7 +437,7 @@ TEST(HandlerPort, ReadsReportAHangUpAtOnce)
     for (const uint16_t mode : {COMM_READ_NORMAL, COMM_READ_WAIT_SOMETHING, COMM_READ_NO_WAIT}) {
         SCOPED_TRACE(mode);
         porttest::PtyPair pty;
-        CommPort *port = CommOpen2(pty.slavePath().c_str());
+        CommPort* port = CommOpen2(pty.slavePath().c_str());
         ASSERT_NE(port, nullptr);
         ASSERT_EQ(CommSetTimeOut(port, 3000, 0xFFFF, mode), 0);
         BuffHandlerParms parms{};

@@ -42,7 +42,7 @@ TEST_F(PortOpen, ComNumberOpensTheMappedDeviceAndRecordsTheNumber)
     // Stand-in: the mapped "hardware" is an in-memory line, as these machines have no ttyS.
     auto line = MemorySerialLine::create("/test/mem-com1");
     kxcomio::platform::loadPortTable("com1=/test/mem-com1");
-    CommPort *port = CommOpen(1);
+    CommPort* port = CommOpen(1);
     ASSERT_NE(port, nullptr) << Comm_Err(nullptr);
     EXPECT_EQ(port->usPortNum, 1);
     EXPECT_STREQ(port->pszDevName, "com1");
@@ -53,7 +53,8 @@ TEST_F(PortOpen, ComNumberOpensTheMappedDeviceAndRecordsTheNumber)
 
 TEST_F(PortOpen, PortTableTextRemapsAndIgnoresJunk)
 {
-    kxcomio::platform::loadPortTable("# comment\ncom2 = /dev/ttyUSB0 ; com3=/dev/ttyACM1\nbogus\ncom10=/x;COM4=/dev/ttyS9");
+    kxcomio::platform::loadPortTable(
+        "# comment\ncom2 = /dev/ttyUSB0 ; com3=/dev/ttyACM1\nbogus\ncom10=/x;COM4=/dev/ttyS9");
     EXPECT_EQ(kxcomio::platform::devicePathFor("com1"), "/dev/ttyS0");
     EXPECT_EQ(kxcomio::platform::devicePathFor("com2"), "/dev/ttyUSB0");
     EXPECT_EQ(kxcomio::platform::devicePathFor("COM3"), "/dev/ttyACM1");
@@ -64,9 +65,9 @@ TEST_F(PortOpen, PortTableTextRemapsAndIgnoresJunk)
 
 TEST_F(PortOpen, NulInAnyCaseIsTheNullPort)
 {
-    for (const char *name : {"nul", "NUL", "Nul"}) {
+    for (const char* name : {"nul", "NUL", "Nul"}) {
         SCOPED_TRACE(name);
-        CommPort *port = CommOpen2(name);
+        CommPort* port = CommOpen2(name);
         ASSERT_NE(port, nullptr);
         EXPECT_EQ(port->ulKind, static_cast<uint32_t>(PORTKIND_NULL));
         EXPECT_EQ(port->hPort, 0);
@@ -78,7 +79,7 @@ TEST_F(PortOpen, NulInAnyCaseIsTheNullPort)
 
 TEST_F(PortOpen, NamesThatOnlyResembleNulOrSocketsAreOpenedAsFiles)
 {
-    for (const char *name : {"nul0", "AF_INE", "nu"}) {
+    for (const char* name : {"nul0", "AF_INE", "nu"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CommOpen2(name), nullptr);
         EXPECT_EQ(Comm_Err(nullptr), ENOENT);
@@ -88,7 +89,7 @@ TEST_F(PortOpen, NamesThatOnlyResembleNulOrSocketsAreOpenedAsFiles)
 TEST_F(PortOpen, SocketNamesFailWith65535OnceTheServiceFailedToLoad)
 {
     kxcomio::socket::failBindingForTests();
-    for (const char *name : {"af_inet:localhost:23", "AF_INET6:[::1]:23", "AF_INET"}) {
+    for (const char* name : {"af_inet:localhost:23", "AF_INET6:[::1]:23", "AF_INET"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CommOpen2(name), nullptr);
         EXPECT_EQ(Comm_Err(nullptr), 65535);
@@ -116,7 +117,7 @@ TEST_F(PortOpen, DirectoryIsRefusedWithTheSystemCode)
 TEST_F(PortOpen, PtyIsASerialDeviceAndTakenExclusively)
 {
     PtyPair pty;
-    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    CommPort* port = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(port, nullptr) << Comm_Err(nullptr);
     EXPECT_EQ(port->ulKind, static_cast<uint32_t>(PORTKIND_DEVICE));
     EXPECT_NE(port->hPort, 0);
@@ -126,7 +127,7 @@ TEST_F(PortOpen, PtyIsASerialDeviceAndTakenExclusively)
     EXPECT_EQ(CommOpen3(pty.slavePath().c_str(), 1), nullptr) << "an exclusive holder keeps shared opens out";
 
     EXPECT_EQ(CommClose(port), 0);
-    CommPort *again = CommOpen2(pty.slavePath().c_str());
+    CommPort* again = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(again, nullptr) << "closing released the device";
     EXPECT_EQ(CommClose(again), 0);
 }
@@ -134,8 +135,8 @@ TEST_F(PortOpen, PtyIsASerialDeviceAndTakenExclusively)
 TEST_F(PortOpen, SharedOpensCoexist)
 {
     PtyPair pty;
-    CommPort *a = CommOpen3(pty.slavePath().c_str(), 1);
-    CommPort *b = CommOpen3(pty.slavePath().c_str(), 1);
+    CommPort* a = CommOpen3(pty.slavePath().c_str(), 1);
+    CommPort* b = CommOpen3(pty.slavePath().c_str(), 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(CommOpen2(pty.slavePath().c_str()), nullptr) << "no exclusive open while shared";
@@ -146,7 +147,7 @@ TEST_F(PortOpen, SharedOpensCoexist)
 TEST_F(PortOpen, UnixSocketAndFifoArePipes)
 {
     porttest::PipeServer server;
-    CommPort *socketPipe = CommOpen2(server.path().c_str());
+    CommPort* socketPipe = CommOpen2(server.path().c_str());
     ASSERT_NE(socketPipe, nullptr) << Comm_Err(nullptr);
     EXPECT_EQ(socketPipe->ulKind, static_cast<uint32_t>(PORTKIND_PIPE));
     EXPECT_EQ(socketPipe->pStateStack, nullptr);
@@ -156,7 +157,7 @@ TEST_F(PortOpen, UnixSocketAndFifoArePipes)
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string fifo = std::string(dir) + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    CommPort *fifoPipe = CommOpen2(fifo.c_str());
+    CommPort* fifoPipe = CommOpen2(fifo.c_str());
     ASSERT_NE(fifoPipe, nullptr) << Comm_Err(nullptr);
     EXPECT_EQ(fifoPipe->ulKind, static_cast<uint32_t>(PORTKIND_PIPE));
     EXPECT_EQ(CommClose(fifoPipe), 0);
@@ -179,7 +180,7 @@ TEST_F(PortOpen, ReOpenWrapsADescriptorAndNamesItByNumber)
 {
     PtyPair pty;
     const int fd = pty.releaseSlave();
-    CommPort *port = CommReOpen(static_cast<uint32_t>(fd), 3);
+    CommPort* port = CommReOpen(static_cast<uint32_t>(fd), 3);
     ASSERT_NE(port, nullptr) << Comm_Err(nullptr);
     EXPECT_EQ(port->usPortNum, 3);
     EXPECT_STREQ(port->pszDevName, "com3");
@@ -197,8 +198,8 @@ TEST_F(PortOpen, ReOpenWithoutNumberHasNoName)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, server.path().c_str());
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    CommPort *port = CommReOpen(static_cast<uint32_t>(client), 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    CommPort* port = CommReOpen(static_cast<uint32_t>(client), 0);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->pszDevName, nullptr);
     EXPECT_EQ(port->ulKind, static_cast<uint32_t>(PORTKIND_PIPE));
@@ -220,7 +221,7 @@ TEST_F(PortOpen, CloseOfNullRecordIsRefused)
 TEST_F(PortOpen, CloseRestoresTheSettingsTheDeviceHadAtOpen)
 {
     auto line = MemorySerialLine::create("/test/mem-restore");
-    CommPort *port = CommOpen2("/test/mem-restore");
+    CommPort* port = CommOpen2("/test/mem-restore");
     ASSERT_NE(port, nullptr);
     const uint32_t rate = line->rate();
     const auto format = line->format();
@@ -249,7 +250,7 @@ TEST_F(PortOpen, ClosingAPtyPutsBackItsTerminalSettings)
     before.c_lflag |= ECHO | ICANON; // a cooked terminal, as a shell would leave it
     ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &before), 0);
 
-    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    CommPort* port = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(port, nullptr);
     termios during{};
     ASSERT_EQ(::tcgetattr(pty.slave(), &during), 0);
@@ -274,7 +275,7 @@ TEST_F(PortOpen, OpenFailsWhenTheDeviceCannotBeRead)
 TEST_F(PortOpen, OpenKeepsTheXonXoffTheTtyHad)
 {
     struct Case {
-        const char *name;
+        const char* name;
         tcflag_t flags;
         uint8_t controlBits; // fbFlowReplace: 0x01 output, 0x02 input
     };
@@ -284,7 +285,7 @@ TEST_F(PortOpen, OpenKeepsTheXonXoffTheTtyHad)
         {"input only", IXOFF, 0x02},
         {"both", IXON | IXOFF, 0x03},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PtyPair pty;
         termios before{};
@@ -292,7 +293,7 @@ TEST_F(PortOpen, OpenKeepsTheXonXoffTheTtyHad)
         before.c_iflag = (before.c_iflag & ~(IXON | IXOFF)) | c.flags;
         ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &before), 0);
 
-        CommPort *port = CommOpen2(pty.slavePath().c_str());
+        CommPort* port = CommOpen2(pty.slavePath().c_str());
         ASSERT_NE(port, nullptr);
         termios during{};
         ASSERT_EQ(::tcgetattr(pty.slave(), &during), 0);
@@ -309,7 +310,7 @@ TEST_F(PortOpen, OpenKeepsTheXonXoffTheTtyHad)
 TEST_F(PortOpen, FailedCloseReportsOnceAndFreesTheRecord)
 {
     PtyPair pty;
-    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    CommPort* port = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(port, nullptr);
     const uint16_t handle = port->hPort;
     ASSERT_EQ(::close(handle), 0);

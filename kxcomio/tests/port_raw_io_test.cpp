@@ -30,7 +30,7 @@ protected:
         ::close(wake);
     }
     porttest::PtyPair pty;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
     int wake = -1;
 };
 
@@ -101,7 +101,7 @@ TEST_F(RawIo, HangUpIsReportedByTheRead)
 
 TEST(RawIoNullPort, HasNothingToWaitOn)
 {
-    CommPort *port = CommOpen2("nul");
+    CommPort* port = CommOpen2("nul");
     EXPECT_EQ(kxcomio::portio::inputDescriptor(*port), -1);
     EXPECT_EQ(kxcomio::portio::bytesWaiting(*port), 0);
     uint8_t buffer[4];

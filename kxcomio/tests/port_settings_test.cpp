@@ -43,7 +43,7 @@ protected:
     }
 
     std::shared_ptr<MemorySerialLine> line;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
 };
 
 TEST_F(MemoryPort, SetStateChangesOnlyTheGivenFields)
@@ -166,7 +166,7 @@ TEST_F(MemoryPort, ExtBufferRefusedWhileTheSettingIsOff)
 TEST_F(MemoryPort, ExtBufferRefusedWithoutHardwareLeavesEverythingAsBefore)
 {
     allowExtendedBuffering(true);
-    const SavedPortState *stack = port->pStateStack;
+    const SavedPortState* stack = port->pStateStack;
     const DeviceControlBlock before = block();
     EXPECT_EQ(CommSetExtBuffer(port, 0x10), 87);
     EXPECT_EQ(port->pStateStack, stack);
@@ -182,7 +182,7 @@ TEST_F(MemoryPort, ExtBufferChangesTheHighBitsOfTheTimeoutFlags)
     ASSERT_NE(port, nullptr);
     allowExtendedBuffering(true);
     ASSERT_EQ(CommSetTimeOut(port, 0xFFFF, 0xFFFF, 4), 0);
-    const SavedPortState *stack = port->pStateStack;
+    const SavedPortState* stack = port->pStateStack;
     EXPECT_EQ(CommSetExtBuffer(port, 0x10 | 0x60 | 0x80 | 0x05), 0);
     EXPECT_EQ(block().fbTimeout, 0xF4) << "bits 3-7 from the mode, bits 0-2 kept";
     EXPECT_EQ(line->extendedBufferingBits(), 0xF0);
@@ -239,7 +239,7 @@ TEST_F(MemoryPort, PushPopRestoresEverySavedField)
 TEST_F(MemoryPort, FailedPopKeepsTheNode)
 {
     ASSERT_EQ(CommPushState(port), 0);
-    const SavedPortState *top = port->pStateStack;
+    const SavedPortState* top = port->pStateStack;
     line->failNext(SerialOp::WriteRate, EIO);
     EXPECT_EQ(CommPopState(port), EIO);
     EXPECT_EQ(port->usError, EIO);
@@ -249,7 +249,7 @@ TEST_F(MemoryPort, FailedPopKeepsTheNode)
 
 TEST_F(MemoryPort, FailedPushLeavesTheStackAlone)
 {
-    const SavedPortState *top = port->pStateStack;
+    const SavedPortState* top = port->pStateStack;
     line->failNext(SerialOp::ReadRate, EIO);
     EXPECT_EQ(CommPushState(port), EIO);
     EXPECT_EQ(port->usError, EIO);
@@ -267,13 +267,13 @@ TEST_F(MemoryPort, CloseAppliesNodesAndReleasesThoseLeftAfterAFailure)
 }
 
 // On every kind but a device these calls do nothing, zero their outputs and answer 0.
-class NonDevicePorts : public ::testing::TestWithParam<const char *> {};
+class NonDevicePorts : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(NonDevicePorts, SettingsCallsAnswerZero)
 {
     porttest::PipeServer server;
     const std::string name = std::string(GetParam()) == "pipe" ? server.path() : "nul";
-    CommPort *port = CommOpen2(name.c_str());
+    CommPort* port = CommOpen2(name.c_str());
     ASSERT_NE(port, nullptr);
     kxcomio::LibrarySettings allow;
     allow.extendedBuffering = true;
@@ -281,7 +281,7 @@ TEST_P(NonDevicePorts, SettingsCallsAnswerZero)
 
     uint32_t rate32 = 9;
     uint16_t a = 9, b = 9, c = 9, d = 9;
-    const auto check = [&](uint16_t result, const char *call) {
+    const auto check = [&](uint16_t result, const char* call) {
         SCOPED_TRACE(call);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(port->usError, 0);
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NonDevicePorts, ::testing::Values("nul", "pipe")
 TEST(PtySettings, AnyRateAndFormatRoundTripThroughTermios)
 {
     porttest::PtyPair pty;
-    CommPort *port = CommOpen2(pty.slavePath().c_str());
+    CommPort* port = CommOpen2(pty.slavePath().c_str());
     ASSERT_NE(port, nullptr);
     for (uint32_t rate : {300u, 12345u, 115200u, 250000u}) {
         SCOPED_TRACE(rate);

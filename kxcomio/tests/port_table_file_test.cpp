@@ -37,7 +37,7 @@ protected:
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     // A table file naming com1 as `device`, padded with comment lines to `size` bytes.
-    std::string tableFile(const std::string &device, size_t size)
+    std::string tableFile(const std::string& device, size_t size)
     {
         std::string text = "com1=" + device + "\n";
         while (text.size() < size)
@@ -72,7 +72,7 @@ TEST_F(PortTableFile, RefusesWhatIsNotASmallRegularFile)
         {tableFile("/dev/ttyUSB0", kMaxPortTableFileBytes + 1), EFBIG},
         {dir + "/missing", ENOENT},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string text = "old";
         EXPECT_EQ(readPortTableFile(c.path, text), c.error);
@@ -92,7 +92,7 @@ TEST_F(PortTableFile, RefusedFileMakesComNamesFailToOpen)
         {"/dev/zero", EINVAL},
         {tableFile("/test/mem-table-com1", kMaxPortTableFileBytes + 1), EFBIG},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         setenv("KXCOMIO_PORTS_FILE", c.path.c_str(), 1);
         kxcomio::platform::resetPortTable();
@@ -102,7 +102,7 @@ TEST_F(PortTableFile, RefusedFileMakesComNamesFailToOpen)
     }
     setenv("KXCOMIO_PORTS_FILE", tableFile("/test/mem-table-com1", 200).c_str(), 1);
     kxcomio::platform::resetPortTable();
-    CommPort *port = CommOpen3("com1", 0);
+    CommPort* port = CommOpen3("com1", 0);
     ASSERT_NE(port, nullptr) << Comm_Err(nullptr);
     EXPECT_EQ(CommClose(port), 0);
 }

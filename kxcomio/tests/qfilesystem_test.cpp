@@ -90,7 +90,7 @@ TEST(FileSystemName, MissingPathGivesTheSystemCode)
 
 namespace {
 
-kxcomio::FileSystemName named(const char *name)
+kxcomio::FileSystemName named(const char* name)
 {
     kxcomio::FileSystemName fs;
     fs.name = name;

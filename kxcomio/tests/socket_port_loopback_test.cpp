@@ -63,7 +63,7 @@ protected:
         }
         return got;
     }
-    void writeStr(const Bytes &data)
+    void writeStr(const Bytes& data)
     {
         for (size_t at = 0; at < data.size();) {
             const uint16_t n = static_cast<uint16_t>(std::min<size_t>(data.size() - at, 65535));
@@ -83,7 +83,7 @@ protected:
     }
 
     std::unique_ptr<Listener> listener;
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
     int peer = -1;
 };
 
@@ -234,11 +234,11 @@ TEST(SocketPortOpen, FailuresGoToTheLibraryErrorWord)
         uint16_t error;
     };
     const Case cases[] = {
-        {"AF_INET:", EINVAL},           {"AF_INET:host", EINVAL},       {"AF_INET:host:notaport", EINVAL},
-        {"AF_INET:host:70000", EINVAL}, {"af_inet6:[::1:23", EINVAL},   {unknown, ENXIO},
+        {"AF_INET:", EINVAL},           {"AF_INET:host", EINVAL},     {"AF_INET:host:notaport", EINVAL},
+        {"AF_INET:host:70000", EINVAL}, {"af_inet6:[::1:23", EINVAL}, {unknown, ENXIO},
         {refused, ECONNREFUSED},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Comm_ClearErr(nullptr);
         EXPECT_EQ(CommOpen3(c.name.c_str(), 0), nullptr);

@@ -26,7 +26,7 @@ struct FakeService {
 FakeService gFake;
 
 uint16_t fakeInitialize() { return 0; }
-uint16_t fakeOpen(const char *name, uint16_t *socket)
+uint16_t fakeOpen(const char* name, uint16_t* socket)
 {
     gFake.openedName = name;
     *socket = static_cast<uint16_t>(gFake.near);
@@ -39,7 +39,7 @@ uint16_t fakeQuery(uint16_t s)
     ::ioctl(s, FIONREAD, &n);
     return static_cast<uint16_t>(n);
 }
-uint16_t fakeRead(uint16_t s, void *buffer, uint16_t size, uint16_t *count)
+uint16_t fakeRead(uint16_t s, void* buffer, uint16_t size, uint16_t* count)
 {
     const ssize_t n = ::recv(s, buffer, size, MSG_DONTWAIT);
     *count = n > 0 ? static_cast<uint16_t>(n) : 0;
@@ -50,7 +50,7 @@ uint16_t fakeReadChar(uint16_t s)
     uint8_t b = 0;
     return ::recv(s, &b, 1, MSG_DONTWAIT) == 1 ? b : 0;
 }
-uint16_t fakeWrite(uint16_t s, const void *data, uint16_t length, uint16_t *count)
+uint16_t fakeWrite(uint16_t s, const void* data, uint16_t length, uint16_t* count)
 {
     const ssize_t n = ::send(s, data, length, MSG_NOSIGNAL);
     *count = n > 0 ? static_cast<uint16_t>(n) : 0;
@@ -77,8 +77,8 @@ protected:
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         gFake = FakeService{pair[0], pair[1]};
-        const kxcomio::socket::Service service{fakeInitialize, fakeOpen, fakeClose, fakeQuery, fakeRead,
-                                               fakeReadChar, fakeWrite, fakeWriteChar, fakeFlush, fakeDescriptor};
+        const kxcomio::socket::Service service{fakeInitialize, fakeOpen,  fakeClose,     fakeQuery, fakeRead,
+                                               fakeReadChar,   fakeWrite, fakeWriteChar, fakeFlush, fakeDescriptor};
         kxcomio::socket::bindServiceForTests(&service);
         port = CommOpen2("AF_INET:example.org:23");
         ASSERT_NE(port, nullptr);
@@ -97,7 +97,7 @@ protected:
             usleep(1000);
         ASSERT_EQ(CommQueryCharReady(port), n);
     }
-    CommPort *port = nullptr;
+    CommPort* port = nullptr;
 };
 
 TEST_F(SocketPort, OpenHandsTheWholeNameToTheService)

@@ -13,7 +13,7 @@ namespace memory = kxcomio::memory;
 
 TEST(Xalloc, ZeroFilledBlockOfCountTimesSize)
 {
-    auto *block = static_cast<uint8_t *>(memory::allocateZeroed(1, 30));
+    auto* block = static_cast<uint8_t*>(memory::allocateZeroed(1, 30));
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(block[i], 0);
@@ -29,7 +29,7 @@ TEST(Xalloc, ZeroFilledRefusesMoreThanSixteenBits)
 
 TEST(Xalloc, CopyString)
 {
-    char *copy = memory::copyString("com3");
+    char* copy = memory::copyString("com3");
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "com3");
     memory::release(copy);
@@ -38,11 +38,11 @@ TEST(Xalloc, CopyString)
 
 TEST(Xalloc, ResizeWithinThePageCountKeepsTheBlock)
 {
-    auto *block = static_cast<char *>(memory::allocate(100));
+    auto* block = static_cast<char*>(memory::allocate(100));
     std::memcpy(block, "hello", 6);
     EXPECT_EQ(memory::resize(block, 4000), block);
     EXPECT_EQ(memory::resize(block, 4096), block);
-    auto *moved = static_cast<char *>(memory::resize(block, 5000));
+    auto* moved = static_cast<char*>(memory::resize(block, 5000));
     ASSERT_NE(moved, nullptr);
     EXPECT_NE(moved, block);
     EXPECT_STREQ(moved, "hello");
@@ -53,9 +53,9 @@ TEST(Xalloc, ResizeWithinThePageCountKeepsTheBlock)
 
 TEST(Xalloc, ShrinkingCopiesOnlyTheNewSize)
 {
-    auto *block = static_cast<uint8_t *>(memory::allocate(9000));
+    auto* block = static_cast<uint8_t*>(memory::allocate(9000));
     std::memset(block, 0xAB, 9000);
-    auto *small = static_cast<uint8_t *>(memory::resize(block, 10));
+    auto* small = static_cast<uint8_t*>(memory::resize(block, 10));
     ASSERT_NE(small, block);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(small[i], 0xAB);
@@ -65,7 +65,7 @@ TEST(Xalloc, ShrinkingCopiesOnlyTheNewSize)
 
 TEST(Xalloc, ResizeOfNullAllocatesAndOfUnknownGivesNull)
 {
-    void *block = memory::resize(nullptr, 20);
+    void* block = memory::resize(nullptr, 20);
     ASSERT_NE(block, nullptr);
     memory::release(block);
     int notABlock = 0;
@@ -74,7 +74,7 @@ TEST(Xalloc, ResizeOfNullAllocatesAndOfUnknownGivesNull)
 
 TEST(Xalloc, HandedOverBlockIsReleasedByTheApplicationWithMunmap)
 {
-    void *block = memory::allocate(5);
+    void* block = memory::allocate(5);
     memory::handOver(block);
     EXPECT_EQ(memory::allocationSize(block), 0u);
     EXPECT_EQ(munmap(block, 5), 0);

@@ -81,8 +81,7 @@ TEST(XferSendList, QuotedPathThenWildcardMatchesInOrder)
     dir.file("b.dat");
     dir.file(".hidden.dat");
     fs::create_directory(dir.path() + "/sub.dat");
-    std::string specs = "\"" + quoted + "\" ,\t" + dir.path() + "/*.dat  " + dir.path() +
-                        "/no-such-dir/x.bin";
+    std::string specs = "\"" + quoted + "\" ,\t" + dir.path() + "/*.dat  " + dir.path() + "/no-such-dir/x.bin";
     bool noMemory = true;
     XferFileEntry* list = XferBuildSendList(specs.c_str(), 'Y', &noMemory);
     EXPECT_FALSE(noMemory);
@@ -121,8 +120,7 @@ TEST(XferSendList, EscapedCharactersInQuotesAreTakenLiterally)
     // Inside quotes \" \\ \* \? \[ stand for themselves: a name holding them is listed as
     // it is, never searched; unescaped wildcards beside them still search.
     TempDir dir;
-    for (const char* name : {"a\"b c", "star*", "star1", "star2", "q?", "x,y", "back\\slash",
-                             "[ab]", "a", "b"})
+    for (const char* name : {"a\"b c", "star*", "star1", "star2", "q?", "x,y", "back\\slash", "[ab]", "a", "b"})
         dir.file(name);
     struct Case {
         const char* spec; // after the directory and its slash
@@ -134,8 +132,8 @@ TEST(XferSendList, EscapedCharactersInQuotesAreTakenLiterally)
         {"x,y", {"x,y"}},
         {"back\\\\slash", {"back\\slash"}},
         {"\\[ab]", {"[ab]"}},
-        {"st\\?r*", {}},                            // a literal ? matches nothing here
-        {"star*", {"star*", "star1", "star2"}},      // the wildcard still searches
+        {"st\\?r*", {}},                        // a literal ? matches nothing here
+        {"star*", {"star*", "star1", "star2"}}, // the wildcard still searches
         {"\\[ab\\]*", {"[ab]"}},
     };
     for (const Case& c : cases) {
@@ -180,7 +178,7 @@ struct NameCase {
     const char* longName; // kept in the attribute, or null
 };
 
-class XferReceiveNameTest : public ::testing::TestWithParam<NameCase> {};
+class XferReceiveNameTest : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(XferReceiveNameTest, MakesLocalName)
 {
@@ -200,28 +198,27 @@ TEST_P(XferReceiveNameTest, MakesLocalName)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, XferReceiveNameTest,
-    ::testing::Values(
-        NameCase{"reports/annual.report.text", XferNameRules::Posix, "annual.report.text", nullptr},
-        NameCase{"C:\\reports\\annual.report.text", XferNameRules::ShortFat, "annual_r.tex",
-                 "annual.report.text"},
-        NameCase{".profile", XferNameRules::ShortFat, "@.pro", ".profile"},
-        NameCase{"what?.*", XferNameRules::Posix, "what$.$", nullptr},
-        NameCase{"a<b>.txt", XferNameRules::LongFat, "a!b!.txt", nullptr},
-        NameCase{"x[1]+y=z;.c", XferNameRules::ShortFat, "x!1!!y!z.c", "x[1]+y=z;.c"},
-        NameCase{"verylongname", XferNameRules::ShortFat, "verylong", "verylongname"},
-        // Hostile names: nothing leaves the receive directory.
-        NameCase{"../../etc/passwd", XferNameRules::Posix, "passwd", nullptr},
-        NameCase{"/etc/shadow", XferNameRules::Posix, "shadow", nullptr},
-        NameCase{"..\\..\\boot.ini", XferNameRules::Posix, "boot.ini", nullptr},
-        NameCase{"D:autoexec.bat", XferNameRules::Posix, "autoexec.bat", nullptr},
-        NameCase{"..", XferNameRules::Posix, "transfer.fil", nullptr},
-        NameCase{"dir/..", XferNameRules::Posix, "transfer.fil", nullptr},
-        NameCase{".", XferNameRules::Posix, "transfer.fil", nullptr},
-        NameCase{"", XferNameRules::Posix, "transfer.fil", nullptr},
-        NameCase{"dir/", XferNameRules::Posix, "transfer.fil", nullptr},
-        NameCase{"C:", XferNameRules::Posix, "transfer.fil", nullptr},
-        NameCase{"bad\x01name\x1b[2J\x7f.txt", XferNameRules::Posix, "bad!name![2J!.txt", nullptr},
-        NameCase{"tab\there\nnl", XferNameRules::LongFat, "tab!here!nl", nullptr}));
+    ::testing::Values(NameCase{"reports/annual.report.text", XferNameRules::Posix, "annual.report.text", nullptr},
+                      NameCase{"C:\\reports\\annual.report.text", XferNameRules::ShortFat, "annual_r.tex",
+                               "annual.report.text"},
+                      NameCase{".profile", XferNameRules::ShortFat, "@.pro", ".profile"},
+                      NameCase{"what?.*", XferNameRules::Posix, "what$.$", nullptr},
+                      NameCase{"a<b>.txt", XferNameRules::LongFat, "a!b!.txt", nullptr},
+                      NameCase{"x[1]+y=z;.c", XferNameRules::ShortFat, "x!1!!y!z.c", "x[1]+y=z;.c"},
+                      NameCase{"verylongname", XferNameRules::ShortFat, "verylong", "verylongname"},
+                      // Hostile names: nothing leaves the receive directory.
+                      NameCase{"../../etc/passwd", XferNameRules::Posix, "passwd", nullptr},
+                      NameCase{"/etc/shadow", XferNameRules::Posix, "shadow", nullptr},
+                      NameCase{"..\\..\\boot.ini", XferNameRules::Posix, "boot.ini", nullptr},
+                      NameCase{"D:autoexec.bat", XferNameRules::Posix, "autoexec.bat", nullptr},
+                      NameCase{"..", XferNameRules::Posix, "transfer.fil", nullptr},
+                      NameCase{"dir/..", XferNameRules::Posix, "transfer.fil", nullptr},
+                      NameCase{".", XferNameRules::Posix, "transfer.fil", nullptr},
+                      NameCase{"", XferNameRules::Posix, "transfer.fil", nullptr},
+                      NameCase{"dir/", XferNameRules::Posix, "transfer.fil", nullptr},
+                      NameCase{"C:", XferNameRules::Posix, "transfer.fil", nullptr},
+                      NameCase{"bad\x01name\x1b[2J\x7f.txt", XferNameRules::Posix, "bad!name![2J!.txt", nullptr},
+                      NameCase{"tab\there\nnl", XferNameRules::LongFat, "tab!here!nl", nullptr}));
 
 TEST(XferReceiveName, OverlongNameIsShortenedAndKeptInAttribute)
 {
@@ -381,7 +378,7 @@ TEST(XferTimes, SetFileTimeChangesModificationTimeOnly)
     TempDir dir;
     std::string path = dir.file("dated.txt");
     EXPECT_TRUE(XferSetFileTime(path.c_str(), 1600000000, 'Y'));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1600000000);
     EXPECT_FALSE(XferSetFileTime(path.c_str(), 0, 'Y')) << "time 0 leaves the file alone";

@@ -24,8 +24,7 @@ namespace {
 
 bool lrzszInstalled()
 {
-    return access("/usr/bin/sx", X_OK) == 0 && access("/usr/bin/rb", X_OK) == 0 &&
-           access("/usr/bin/socat", X_OK) == 0;
+    return access("/usr/bin/sx", X_OK) == 0 && access("/usr/bin/rb", X_OK) == 0 && access("/usr/bin/socat", X_OK) == 0;
 }
 
 pid_t spawnShell(const std::string& command)
@@ -84,7 +83,7 @@ enum class Link { Pty, Tcp };
 // The link between lrzsz and our port: socat makes it; lrzsz runs on the far side.
 class LrzszLink {
 public:
-    LrzszLink(Link kind, const TempDir& dir) : kind_(kind), dir_(dir) {}
+    LrzszLink(Link kind, const TempDir& dir) : kind_(kind), dir_(dir) { }
     ~LrzszLink()
     {
         for (pid_t pid : {peer_, relay_, listener_})
@@ -104,19 +103,16 @@ public:
         std::string log = dir_ / ("peer" + tag + ".log");
         if (kind_ == Link::Pty) {
             std::string theirs = dir_ / ("theirs" + tag);
-            relay_ = spawnShell("exec socat PTY,raw,echo=0,link=" + theirs +
-                                " PTY,raw,echo=0,link=" + ours);
+            relay_ = spawnShell("exec socat PTY,raw,echo=0,link=" + theirs + " PTY,raw,echo=0,link=" + ours);
             EXPECT_TRUE(waitForPath(theirs) && waitForPath(ours));
-            peer_ = spawnShell("cd '" + workDir + "' && exec " + peerCommand + " <" + theirs +
-                               " >" + theirs + " 2>" + log);
+            peer_ =
+                spawnShell("cd '" + workDir + "' && exec " + peerCommand + " <" + theirs + " >" + theirs + " 2>" + log);
         } else {
             int port = freeTcpPort();
             std::string addr = "127.0.0.1:" + std::to_string(port);
-            listener_ = spawnShell("cd '" + workDir + "' && exec socat TCP-LISTEN:" +
-                                   std::to_string(port) + ",bind=127.0.0.1,reuseaddr SYSTEM:'exec " +
-                                   peerCommand + " 2>" + log + "',nofork");
-            relay_ = spawnShell("exec socat PTY,raw,echo=0,link=" + ours + " TCP:" + addr +
-                                ",retry=50,interval=0.1");
+            listener_ = spawnShell("cd '" + workDir + "' && exec socat TCP-LISTEN:" + std::to_string(port) +
+                                   ",bind=127.0.0.1,reuseaddr SYSTEM:'exec " + peerCommand + " 2>" + log + "',nofork");
+            relay_ = spawnShell("exec socat PTY,raw,echo=0,link=" + ours + " TCP:" + addr + ",retry=50,interval=0.1");
             EXPECT_TRUE(waitForPath(ours));
         }
         return ours;
@@ -223,8 +219,7 @@ TEST_P(LrzszTest, XModemOurSenderToRx)
         EXPECT_EQ(XferSendXModem(port, path.c_str(), c.large, &ctl), 0) << allTexts(log);
         EXPECT_EQ(link.finish(), 0);
         expectPaddedCopy(data, readFile(dir / "theirs-files/copy.bin"));
-        EXPECT_TRUE(log.has(std::string(c.label) == "checksum" ? XFMSG_BEGIN_XMODEM
-                                                               : XFMSG_BEGIN_XMODEM_CRC));
+        EXPECT_TRUE(log.has(std::string(c.label) == "checksum" ? XFMSG_BEGIN_XMODEM : XFMSG_BEGIN_XMODEM_CRC));
         CommClose(port);
         port = nullptr;
         fs::remove(dir / "theirs-files/copy.bin");
@@ -310,8 +305,10 @@ TEST_P(LrzszTest, YModemSbToOurReceiverWithNamesSizesAndTimes)
         std::string name;
         size_t size;
         time_t mtime;
-    } files[] = {{"first.txt", 2900, 1500000000}, {"second.bin", 70000, 1600000000},
-                 {"empty.dat", 0, 1400000000}, {"exact.bin", 4096, 1650000000}};
+    } files[] = {{"first.txt", 2900, 1500000000},
+                 {"second.bin", 70000, 1600000000},
+                 {"empty.dat", 0, 1400000000},
+                 {"exact.bin", 4096, 1650000000}};
     std::string names;
     for (const File& f : files) {
         writeFile(dir / "theirs-files/" + f.name, pattern(f.size, static_cast<uint32_t>(f.size)));
@@ -330,7 +327,7 @@ TEST_P(LrzszTest, YModemSbToOurReceiverWithNamesSizesAndTimes)
         std::string path = dir / "mine/" + f.name;
         EXPECT_EQ(readFile(path), pattern(f.size, static_cast<uint32_t>(f.size)))
             << "the SUB fill is cut to the announced size";
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtime, f.mtime);
     }
@@ -360,7 +357,7 @@ TEST_P(LrzszTest, YModemOurSenderToRb)
         SCOPED_TRACE(name);
         EXPECT_EQ(readFile(dir / "theirs-files/" + name), pattern(size, static_cast<uint32_t>(size + 1)));
     }
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat((dir / "theirs-files/alpha.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1555555555);
 }
@@ -380,7 +377,7 @@ TEST_P(LrzszTest, YModemAndZModemTimesAreUtcByDefaultAwayFromUtc)
         utimensat(AT_FDCWD, path.c_str(), times, 0);
     };
     auto timeOf = [](const std::string& path) {
-        struct stat st {};
+        struct stat st { };
         return stat(path.c_str(), &st) == 0 ? st.st_mtime : time_t{-1};
     };
     struct Protocol {

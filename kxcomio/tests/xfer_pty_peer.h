@@ -28,7 +28,7 @@ class PtyPeer {
 public:
     PtyPeer()
     {
-        struct termios raw {};
+        struct termios raw { };
         cfmakeraw(&raw);
         if (openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0)
             ADD_FAILURE() << "openpty failed";
@@ -63,12 +63,14 @@ public:
             pending_.erase(pending_.begin());
             return c;
         }
-        struct pollfd p{master_, POLLIN, 0};
+        struct pollfd p {
+            master_, POLLIN, 0
+        };
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count());
             if (left < 0)
                 return -1;
             if (poll(&p, 1, left) > 0) {
@@ -121,7 +123,9 @@ public:
             if (n > 0) {
                 done += static_cast<size_t>(n);
             } else {
-                struct pollfd p{master_, POLLOUT, 0};
+                struct pollfd p {
+                    master_, POLLOUT, 0
+                };
                 poll(&p, 1, 1000);
             }
         }
@@ -175,8 +179,8 @@ inline Bytes readFile(const std::string& path)
 
 inline void writeFile(const std::string& path, const Bytes& data)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 class TempDir {
@@ -213,10 +217,7 @@ struct StatusLog {
         }
         return 0;
     }
-    bool has(uint16_t msg) const
-    {
-        return std::find(messages.begin(), messages.end(), msg) != messages.end();
-    }
+    bool has(uint16_t msg) const { return std::find(messages.begin(), messages.end(), msg) != messages.end(); }
     uint16_t last() const { return messages.empty() ? 0xEEEE : messages.back(); }
 };
 

@@ -31,13 +31,11 @@ protected:
 
     std::future<uint16_t> send(const std::string& path, bool large)
     {
-        return std::async(std::launch::async,
-                          [=, this] { return XferSendXModem(port, path.c_str(), large, &ctl); });
+        return std::async(std::launch::async, [=, this] { return XferSendXModem(port, path.c_str(), large, &ctl); });
     }
     std::future<uint16_t> receive(const std::string& path, bool large)
     {
-        return std::async(std::launch::async,
-                          [=, this] { return XferReceiveXModem(port, path.c_str(), large, &ctl); });
+        return std::async(std::launch::async, [=, this] { return XferReceiveXModem(port, path.c_str(), large, &ctl); });
     }
 
     // Reads one block from our sender: header, number, complement, data, check.
@@ -117,8 +115,8 @@ TEST_F(XModemTest, OneKSenderSwitchesToShortBlocksForTheTail)
         EXPECT_EQ(result.get(), 0);
         ASSERT_EQ(got.size(), c.size + c.fill);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
-        EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(c.size), got.end(),
-                                [](uint8_t b) { return b == 0x1A; }));
+        EXPECT_TRUE(
+            std::all_of(got.begin() + static_cast<long>(c.size), got.end(), [](uint8_t b) { return b == 0x1A; }));
         EXPECT_EQ(log.last(), XFMSG_SUCCESS);
         log.messages.clear();
     }

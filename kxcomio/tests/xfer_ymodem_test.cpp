@@ -48,8 +48,7 @@ protected:
 
     std::future<uint16_t> receive(bool g, const std::string& into)
     {
-        return std::async(std::launch::async,
-                          [=, this] { return XferReceiveYModem(port, 0, g, into.c_str(), &ctl); });
+        return std::async(std::launch::async, [=, this] { return XferReceiveYModem(port, 0, g, into.c_str(), &ctl); });
     }
 
     struct SentBlock {
@@ -92,9 +91,8 @@ TEST_F(YModemTest, SenderPutsNameSizeAndTimeInTheHeaderAndShortBlocksAtTheTail)
     struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
     utimensat(AT_FDCWD, (dir / "a.txt").c_str(), times, 0);
     std::string specs = dir / "a.txt" + " " + dir / "b.bin";
-    auto result = std::async(std::launch::async, [&] {
-        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
-    });
+    auto result =
+        std::async(std::launch::async, [&] { return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl); });
     struct Expect {
         std::string name;
         const Bytes* data;
@@ -147,9 +145,8 @@ TEST_F(YModemTest, SenderLimitsRetriesPerBlockNotPerFile)
     Bytes data = pattern(14 * 1024, 9);
     writeFile(dir / "long.bin", data);
     std::string specs = dir / "long.bin";
-    auto result = std::async(std::launch::async, [&] {
-        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
-    });
+    auto result =
+        std::async(std::launch::async, [&] { return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl); });
     peer.write('C');
     ASSERT_EQ(readBlock().number, 0);
     peer.write(ACK);
@@ -174,9 +171,8 @@ TEST_F(YModemTest, SenderLimitsRetriesPerBlockNotPerFile)
 
     // Twelve NAKs for one block end the transfer.
     log.messages.clear();
-    auto failing = std::async(std::launch::async, [&] {
-        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
-    });
+    auto failing =
+        std::async(std::launch::async, [&] { return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl); });
     peer.write('C');
     readBlock();
     for (int i = 0; i < 12; ++i) {
@@ -196,8 +192,7 @@ struct ClosingCase {
     int firstAnswer; // -1: none at all
 };
 
-class YModemSilentReceiverTest : public YModemTest,
-                                 public ::testing::WithParamInterface<ClosingCase> {};
+class YModemSilentReceiverTest : public YModemTest, public ::testing::WithParamInterface<ClosingCase> { };
 
 TEST_P(YModemSilentReceiverTest, SenderSendsBlocksAgainWhenTheirAnswersDoNotCome)
 {
@@ -209,9 +204,8 @@ TEST_P(YModemSilentReceiverTest, SenderSendsBlocksAgainWhenTheirAnswersDoNotCome
     Bytes data = pattern(1500, 6);
     writeFile(dir / "a.bin", data);
     std::string specs = dir / "a.bin";
-    auto result = std::async(std::launch::async, [&] {
-        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
-    });
+    auto result =
+        std::async(std::launch::async, [&] { return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl); });
     peer.write('C');
     SentBlock lost = readBlock();
     SentBlock header = readBlock();
@@ -250,8 +244,7 @@ TEST_P(YModemSilentReceiverTest, SenderSendsBlocksAgainWhenTheirAnswersDoNotCome
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, YModemSilentReceiverTest,
-                         ::testing::Values(ClosingCase{"asks_again", 'C'},
-                                           ClosingCase{"naks", NAK},
+                         ::testing::Values(ClosingCase{"asks_again", 'C'}, ClosingCase{"naks", NAK},
                                            ClosingCase{"silent", -1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -259,9 +252,8 @@ TEST_F(YModemTest, SenderGivesUpWhenItsHeaderIsNeverAnswered)
 {
     writeFile(dir / "a.bin", pattern(10));
     std::string specs = dir / "a.bin";
-    auto result = std::async(std::launch::async, [&] {
-        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
-    });
+    auto result =
+        std::async(std::launch::async, [&] { return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl); });
     peer.write('C');
     for (int send = 0; send < 12; ++send) {
         SentBlock b = readBlock();
@@ -280,9 +272,8 @@ TEST_F(YModemTest, SenderWithoutGFlagIgnoresGRequests)
 {
     writeFile(dir / "a.txt", pattern(10));
     std::string specs = dir / "a.txt";
-    auto result = std::async(std::launch::async, [&] {
-        return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl);
-    });
+    auto result =
+        std::async(std::launch::async, [&] { return XferSendYModem(port, specs.c_str(), XFY_NODIRS, 0, &ctl); });
     for (int i = 0; i < 12; ++i)
         peer.write('G');
     EXPECT_EQ(result.get(), 1);
@@ -303,8 +294,8 @@ TEST_F(YModemTest, ReceiverCutsTheFillToTheAnnouncedSizeAndDatesTheFile)
     Bytes padded = data;
     padded.resize(3072, 0x1A);
     for (int n = 0; n < 3; ++n) {
-        peer.write(block(static_cast<uint8_t>(n + 1),
-                         Bytes(padded.begin() + n * 1024, padded.begin() + (n + 1) * 1024)));
+        peer.write(
+            block(static_cast<uint8_t>(n + 1), Bytes(padded.begin() + n * 1024, padded.begin() + (n + 1) * 1024)));
         ASSERT_EQ(peer.readByte(), ACK);
     }
     peer.write(EOT);
@@ -314,7 +305,7 @@ TEST_F(YModemTest, ReceiverCutsTheFillToTheAnnouncedSizeAndDatesTheFile)
     EXPECT_EQ(peer.readByte(), ACK);
     EXPECT_EQ(result.get(), 0);
     EXPECT_EQ(readFile(dir / "report.txt"), data);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat((dir / "report.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1600000000);
     EXPECT_TRUE(log.has(XFMSG_RX_FILE_INFO));
@@ -329,9 +320,7 @@ TEST_F(YModemTest, ReceiverKeepsBlanksInNamesAndReadsTheInfoAfterTheZeroByte)
         const char* name;
         const char* info; // nullptr: nothing after the name's zero byte
         size_t kept;
-    } cases[] = {{"odd blank.txt", nullptr, 128},
-                 {"name with spaces.txt", "100 0", 100},
-                 {" lead and trail ", "5", 5}};
+    } cases[] = {{"odd blank.txt", nullptr, 128}, {"name with spaces.txt", "100 0", 100}, {" lead and trail ", "5", 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = receive(false, dir.path());
@@ -488,9 +477,8 @@ TEST_F(YModemTest, MissingClosingHeaderAfterACompleteFileIsSuccess)
             StatusLog ownLog;
             XferControl ownCtl = control(ownLog);
             std::string into = dir.path();
-            auto result = std::async(std::launch::async, [&] {
-                return XferReceiveYModem(ownPort, 0, g, into.c_str(), &ownCtl);
-            });
+            auto result =
+                std::async(std::launch::async, [&] { return XferReceiveYModem(ownPort, 0, g, into.c_str(), &ownCtl); });
             const uint8_t request = g ? 'G' : 'C';
             ASSERT_EQ(own.readByte(), request);
             own.write(headerBlock("last.bin", "1000 0"));
@@ -543,7 +531,7 @@ TEST_F(YModemTest, AnAnnouncedSizeReservesNoDisk)
     peer.write(block(0, Bytes(128, 0)));
     EXPECT_EQ(peer.readByte(), ACK);
     EXPECT_EQ(result.get(), 0);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat((dir / "claim.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 128);
     EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 1u << 20) << "allocated after the transfer";
@@ -573,7 +561,7 @@ struct HostileName {
     std::string expected; // file inside the receive directory
 };
 
-class YModemHostileTest : public YModemTest, public ::testing::WithParamInterface<HostileName> {};
+class YModemHostileTest : public YModemTest, public ::testing::WithParamInterface<HostileName> { };
 
 TEST_P(YModemHostileTest, NothingIsWrittenOutsideTheReceiveDirectory)
 {
@@ -609,14 +597,13 @@ TEST_P(YModemHostileTest, NothingIsWrittenOutsideTheReceiveDirectory)
     EXPECT_EQ(entries, 2u) << "only the directory and the one file";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, YModemHostileTest,
-    ::testing::Values(HostileName{"dotdot", "../../escape.txt", "escape.txt"},
-                      HostileName{"absolute", "/tmp/absolute.txt", "absolute.txt"},
-                      HostileName{"drive", "C:\\windows\\drive.txt", "drive.txt"},
-                      HostileName{"parent", "..", "transfer.fil"},
-                      HostileName{"control", "ctl\x01\x1b[31m.txt", "ctl!![31m.txt"},
-                      HostileName{"long", std::string(300, 'L') + ".txt", "LLLLLLLL.txt"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, YModemHostileTest,
+                         ::testing::Values(HostileName{"dotdot", "../../escape.txt", "escape.txt"},
+                                           HostileName{"absolute", "/tmp/absolute.txt", "absolute.txt"},
+                                           HostileName{"drive", "C:\\windows\\drive.txt", "drive.txt"},
+                                           HostileName{"parent", "..", "transfer.fil"},
+                                           HostileName{"control", "ctl\x01\x1b[31m.txt", "ctl!![31m.txt"},
+                                           HostileName{"long", std::string(300, 'L') + ".txt", "LLLLLLLL.txt"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

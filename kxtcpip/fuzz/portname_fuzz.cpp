@@ -10,9 +10,9 @@
 
 #include "port_name.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     kxtcpip::PortName name;
     if (kxtcpip::parsePortName(text, name) != 0)
         return 0;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (name.family != AF_INET && name.family != AF_INET6))
         std::abort();
     const std::string again = std::string(name.family == AF_INET6 ? "AF_INET6:[" : "AF_INET:[") + name.host +
-                              "]:" + std::to_string(name.port);
+        "]:" + std::to_string(name.port);
     kxtcpip::PortName reparsed;
     if (kxtcpip::parsePortName(again, reparsed) != 0 || reparsed.family != name.family || reparsed.host != name.host ||
         reparsed.port != name.port)

@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct AddressListDeleter {
-    void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
+    void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
 };
 using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
@@ -44,7 +44,7 @@ int waitForConnect(int fd, Clock::time_point deadline)
 }
 
 // One address: a connected descriptor, or -1 with the reason in `error`.
-int connectOne(const addrinfo &address, Clock::time_point deadline, int &error)
+int connectOne(const addrinfo& address, Clock::time_point deadline, int& error)
 {
     const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
     if (fd < 0) {
@@ -69,32 +69,27 @@ int connectOne(const addrinfo &address, Clock::time_point deadline, int &error)
 int lookupError(int code, int systemError)
 {
     switch (code) {
-    case 0:
-        return 0;
-    case EAI_SYSTEM:
-        return systemError != 0 ? systemError : EIO;
-    case EAI_AGAIN:
-        return EAGAIN;
-    case EAI_MEMORY:
-        return ENOMEM;
+    case 0: return 0;
+    case EAI_SYSTEM: return systemError != 0 ? systemError : EIO;
+    case EAI_AGAIN: return EAGAIN;
+    case EAI_MEMORY: return ENOMEM;
     case EAI_FAMILY:
     case EAI_SERVICE:
     case EAI_SOCKTYPE:
-    case EAI_BADFLAGS:
-        return EINVAL;
+    case EAI_BADFLAGS: return EINVAL;
     default: // EAI_NONAME, EAI_NODATA, EAI_ADDRFAMILY, EAI_FAIL: no address for this host
         return ENXIO;
     }
 }
 
-Connected connectTo(const PortName &name, std::chrono::milliseconds timeout)
+Connected connectTo(const PortName& name, std::chrono::milliseconds timeout)
 {
     addrinfo hints{};
     hints.ai_family = name.family;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     hints.ai_flags = AI_NUMERICSERV;
-    addrinfo *found = nullptr;
+    addrinfo* found = nullptr;
     errno = 0;
     const int code = ::getaddrinfo(name.host.c_str(), std::to_string(name.port).c_str(), &hints, &found);
     if (code != 0)
@@ -103,7 +98,7 @@ Connected connectTo(const PortName &name, std::chrono::milliseconds timeout)
 
     const Clock::time_point deadline = Clock::now() + timeout;
     int error = ENXIO;
-    for (const addrinfo *a = addresses.get(); a; a = a->ai_next) {
+    for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
         const int fd = connectOne(*a, deadline, error);
         if (fd >= 0)
             return {fd, 0};

@@ -16,7 +16,7 @@ struct Connected {
     int error = 0; // 0, or the errno that says why no connection was made
 };
 
-Connected connectTo(const PortName &name, std::chrono::milliseconds timeout = kConnectTimeout);
+Connected connectTo(const PortName& name, std::chrono::milliseconds timeout = kConnectTimeout);
 
 // The errno value that stands for a getaddrinfo failure (EAI_* code); `systemError` is the
 // errno getaddrinfo left, used for EAI_SYSTEM.

@@ -18,7 +18,7 @@ using namespace kxtcpip;
 
 namespace {
 
-uint16_t openConnection(const char *text, uint16_t &handle)
+uint16_t openConnection(const char* text, uint16_t& handle)
 {
     PortName name;
     if (const int error = parsePortName(text, name))
@@ -40,12 +40,9 @@ uint16_t openConnection(const char *text, uint16_t &handle)
 
 extern "C" {
 
-KXTCPIP_API uint16_t KXTCPIP_INITIALIZE(void)
-{
-    return 0;
-}
+KXTCPIP_API uint16_t KXTCPIP_INITIALIZE(void) { return 0; }
 
-KXTCPIP_API uint16_t KXTCPIP_OPENSOCKET(const char *pszName, uint16_t *pusSocket)
+KXTCPIP_API uint16_t KXTCPIP_OPENSOCKET(const char* pszName, uint16_t* pusSocket)
 {
     if (!pszName || !pusSocket)
         return EINVAL;
@@ -55,7 +52,7 @@ KXTCPIP_API uint16_t KXTCPIP_OPENSOCKET(const char *pszName, uint16_t *pusSocket
         if (status == 0)
             *pusSocket = handle;
         return status;
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
 }
@@ -77,7 +74,7 @@ KXTCPIP_API uint16_t KXTCPIP_QUERYSOCKETCHARREADY(uint16_t usSocket)
     return connection ? bytesWaiting(connection->fd()) : 0;
 }
 
-KXTCPIP_API uint16_t KXTCPIP_READSOCKET(uint16_t usSocket, void *pBuffer, uint16_t usSize, uint16_t *pusCount)
+KXTCPIP_API uint16_t KXTCPIP_READSOCKET(uint16_t usSocket, void* pBuffer, uint16_t usSize, uint16_t* pusCount)
 {
     if (!pusCount || (!pBuffer && usSize != 0))
         return EINVAL;
@@ -85,7 +82,7 @@ KXTCPIP_API uint16_t KXTCPIP_READSOCKET(uint16_t usSocket, void *pBuffer, uint16
     const ConnectionPtr connection = sockets().find(usSocket);
     if (!connection)
         return EBADF;
-    const IoResult r = receiveWaiting(connection->fd(), static_cast<uint8_t *>(pBuffer), usSize);
+    const IoResult r = receiveWaiting(connection->fd(), static_cast<uint8_t*>(pBuffer), usSize);
     *pusCount = static_cast<uint16_t>(r.count);
     return static_cast<uint16_t>(r.error);
 }
@@ -99,7 +96,7 @@ KXTCPIP_API uint16_t KXTCPIP_READSOCKETCHAR(uint16_t usSocket)
     return byte;
 }
 
-KXTCPIP_API uint16_t KXTCPIP_WRITESOCKET(uint16_t usSocket, const void *pData, uint16_t usLength, uint16_t *pusCount)
+KXTCPIP_API uint16_t KXTCPIP_WRITESOCKET(uint16_t usSocket, const void* pData, uint16_t usLength, uint16_t* pusCount)
 {
     if (!pusCount || (!pData && usLength != 0))
         return EINVAL;
@@ -107,7 +104,7 @@ KXTCPIP_API uint16_t KXTCPIP_WRITESOCKET(uint16_t usSocket, const void *pData, u
     const ConnectionPtr connection = sockets().find(usSocket);
     if (!connection)
         return EBADF;
-    const IoResult r = sendAll(connection->fd(), static_cast<const uint8_t *>(pData), usLength);
+    const IoResult r = sendAll(connection->fd(), static_cast<const uint8_t*>(pData), usLength);
     *pusCount = static_cast<uint16_t>(r.count);
     return static_cast<uint16_t>(r.error);
 }

@@ -21,7 +21,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-bool parsePort(std::string_view digits, uint16_t &port)
+bool parsePort(std::string_view digits, uint16_t& port)
 {
     if (digits.empty() || digits.size() > 5)
         return false;
@@ -39,7 +39,7 @@ bool parsePort(std::string_view digits, uint16_t &port)
 
 // Splits "host:port" or "[literal]:port". The port follows the last colon, so an unbracketed
 // IPv6 literal still parses; a bracketed host must be followed by ":port" at once.
-bool splitHostAndPort(std::string_view rest, std::string_view &host, std::string_view &port)
+bool splitHostAndPort(std::string_view rest, std::string_view& host, std::string_view& port)
 {
     if (!rest.empty() && rest.front() == '[') {
         const size_t close = rest.find(']');
@@ -71,9 +71,9 @@ bool acceptableHost(std::string_view host)
 
 } // namespace
 
-int parsePortName(std::string_view text, PortName &name)
+int parsePortName(std::string_view text, PortName& name)
 {
-    for (const Family &f : kFamilies) {
+    for (const Family& f : kFamilies) {
         if (!startsWithNoCase(text, f.prefix))
             continue;
         std::string_view host, port;

@@ -21,6 +21,6 @@ struct PortName {
 constexpr size_t kMaxHostLength = 255;
 
 // 0 and the parts in `name`, or EINVAL when the text is not a socket port name.
-int parsePortName(std::string_view text, PortName &name);
+int parsePortName(std::string_view text, PortName& name);
 
 } // namespace kxtcpip

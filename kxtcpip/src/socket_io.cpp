@@ -9,7 +9,7 @@
 
 namespace kxtcpip {
 
-IoResult receiveWaiting(int fd, uint8_t *into, size_t size) noexcept
+IoResult receiveWaiting(int fd, uint8_t* into, size_t size) noexcept
 {
     if (size == 0)
         return {};
@@ -27,7 +27,7 @@ IoResult receiveWaiting(int fd, uint8_t *into, size_t size) noexcept
     }
 }
 
-IoResult sendAll(int fd, const uint8_t *data, size_t size, std::chrono::milliseconds stallLimit) noexcept
+IoResult sendAll(int fd, const uint8_t* data, size_t size, std::chrono::milliseconds stallLimit) noexcept
 {
     IoResult total;
     while (total.count < size) {

@@ -19,12 +19,12 @@ struct IoResult {
 
 // What is waiting, at most `size` bytes. Nothing waiting: {0, 0}. The peer closed and all it
 // sent was read: {0, EIO}, as a serial line that hung up.
-IoResult receiveWaiting(int fd, uint8_t *into, size_t size) noexcept;
+IoResult receiveWaiting(int fd, uint8_t* into, size_t size) noexcept;
 
 // Sends all `size` bytes, waiting for room while the send buffer is full. A peer that takes
 // nothing for `stallLimit` ends the call with the count so far and error 0. A peer that is
 // gone gives EPIPE or ECONNRESET; no SIGPIPE is raised.
-IoResult sendAll(int fd, const uint8_t *data, size_t size,
+IoResult sendAll(int fd, const uint8_t* data, size_t size,
                  std::chrono::milliseconds stallLimit = kWriteStallLimit) noexcept;
 
 // Bytes that can be read now, at most 65535 (0 when it cannot be told).

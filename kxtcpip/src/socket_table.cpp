@@ -13,7 +13,7 @@ Connection::~Connection()
         ::close(fd_);
 }
 
-int SocketTable::add(ConnectionPtr connection, uint16_t &handle)
+int SocketTable::add(ConnectionPtr connection, uint16_t& handle)
 {
     std::lock_guard lock(mutex_);
     const uint32_t limit = std::min<uint32_t>(capacity_, 65535);
@@ -55,9 +55,9 @@ size_t SocketTable::size() const
     return open_.size();
 }
 
-SocketTable &sockets()
+SocketTable& sockets()
 {
-    static auto *table = new SocketTable; // never destroyed: calls may come while the process exits
+    static auto* table = new SocketTable; // never destroyed: calls may come while the process exits
     return *table;
 }
 

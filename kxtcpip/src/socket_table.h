@@ -14,10 +14,10 @@ namespace kxtcpip {
 // Owns one connected descriptor; closes it when the last holder lets go.
 class Connection {
 public:
-    explicit Connection(int fd) noexcept : fd_(fd) {}
+    explicit Connection(int fd) noexcept : fd_(fd) { }
     ~Connection();
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     int fd() const noexcept { return fd_; }
 
@@ -29,10 +29,10 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 
 class SocketTable {
 public:
-    explicit SocketTable(uint32_t capacity = 65535) : capacity_(capacity) {}
+    explicit SocketTable(uint32_t capacity = 65535) : capacity_(capacity) { }
 
     // 0 and the new handle, or EMFILE when every handle is taken.
-    int add(ConnectionPtr connection, uint16_t &handle);
+    int add(ConnectionPtr connection, uint16_t& handle);
     // The connection behind the handle, or null.
     ConnectionPtr find(uint16_t handle) const;
     // Takes the connection out of the table (null when there is none); it closes when the
@@ -48,6 +48,6 @@ private:
 };
 
 // The process's table, used by the entry points.
-SocketTable &sockets();
+SocketTable& sockets();
 
 } // namespace kxtcpip

@@ -14,9 +14,9 @@ using kxtcpip::parsePortName;
 using kxtcpip::PortName;
 
 struct Good {
-    const char *text;
+    const char* text;
     int family;
-    const char *host;
+    const char* host;
     uint16_t port;
 };
 
@@ -34,7 +34,7 @@ TEST(PortName, TakesFamilyHostAndPortApart)
         {"AF_INET6:ip6-localhost:8080", AF_INET6, "ip6-localhost", 8080},
         {"AF_INET:[127.0.0.1]:7", AF_INET, "127.0.0.1", 7},
     };
-    for (const Good &c : cases) {
+    for (const Good& c : cases) {
         SCOPED_TRACE(c.text);
         PortName name;
         ASSERT_EQ(parsePortName(c.text, name), 0);
@@ -77,7 +77,7 @@ TEST(PortName, RefusesWhatIsNotAPortName)
         "AF_INET:" + longHost + ":23",
         std::string("AF_INET:ho\0st:23", 16),
     };
-    for (const std::string &text : cases) {
+    for (const std::string& text : cases) {
         SCOPED_TRACE("'" + text + "'");
         PortName name;
         name.host = "kept";

@@ -208,8 +208,7 @@ TEST_F(Connected, AStalledPeerEndsAWriteWithTheCountTaken)
     // The peer reads nothing: once both socket buffers are full the write waits for the stall
     // limit and reports how far it got (shortened here; the service waits 60 seconds).
     const Bytes data = pattern(64 << 20);
-    const kxtcpip::IoResult r =
-        kxtcpip::sendAll(KXTCPIP_SOCKETDESCRIPTOR(handle), data.data(), data.size(), 200ms);
+    const kxtcpip::IoResult r = kxtcpip::sendAll(KXTCPIP_SOCKETDESCRIPTOR(handle), data.data(), data.size(), 200ms);
     EXPECT_EQ(r.error, 0);
     EXPECT_GT(r.count, 0u);
     EXPECT_LT(r.count, data.size());
@@ -309,7 +308,7 @@ TEST(OpenSocket, FailuresGiveTheirCodesAndNoHandle)
         {unknown, ENXIO},
         {"AF_INET:127.0.0.1:" + std::to_string(closed.port()), ECONNREFUSED},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint16_t handle = 4321;
         EXPECT_EQ(KXTCPIP_OPENSOCKET(c.name.c_str(), &handle), c.status);

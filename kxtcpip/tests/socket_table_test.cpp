@@ -17,15 +17,9 @@ using kxtcpip::Connection;
 using kxtcpip::ConnectionPtr;
 using kxtcpip::SocketTable;
 
-ConnectionPtr someConnection()
-{
-    return std::make_shared<Connection>(-1);
-}
+ConnectionPtr someConnection() { return std::make_shared<Connection>(-1); }
 
-bool isOpen(int fd)
-{
-    return ::fcntl(fd, F_GETFD) != -1;
-}
+bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 TEST(SocketTable, HandlesAreNeverZeroAndNotReusedAtOnce)
 {

@@ -18,13 +18,14 @@ namespace {
 constexpr uint8_t kMarginChar = 0xFE;
 constexpr uint8_t kMarginAttr = 0x5A;
 
-void sendByte(uint8_t, uintptr_t) {}
-void kbdMode(uint16_t, uint16_t, uintptr_t) {}
+void sendByte(uint8_t, uintptr_t) { }
+void kbdMode(uint16_t, uint16_t, uintptr_t) { }
 void scrollNotify(uint16_t row, uint16_t col, uint16_t rows, uint16_t cols, uintptr_t user)
 {
     auto* st = reinterpret_cast<const EmulationState*>(user);
-    if (st && (row < st->usTop || col != st->usLeft || rows == 0 || cols != st->usCols ||
-               row + rows > st->usTop + st->usRows))
+    if (st &&
+        (row < st->usTop || col != st->usLeft || rows == 0 || cols != st->usCols ||
+         row + rows > st->usTop + st->usRows))
         std::abort();
 }
 
@@ -33,9 +34,8 @@ void checkInvariants(const EmulationState* st)
     uint16_t lastRow = uint16_t(st->usTop + st->usRows - 1);
     uint16_t lastCol = uint16_t(st->usLeft + st->usCols - 1);
     uint16_t maxCol = st->sEmulation == EMU_VT100 ? uint16_t(lastCol + 1) : lastCol;
-    if (st->usCurRow < st->usTop || st->usCurRow > lastRow || st->usCurCol < st->usLeft ||
-        st->usCurCol > maxCol || st->usRegionTop < st->usTop || st->usRegionBottom > lastRow ||
-        st->usRegionTop > st->usRegionBottom)
+    if (st->usCurRow < st->usTop || st->usCurRow > lastRow || st->usCurCol < st->usLeft || st->usCurCol > maxCol ||
+        st->usRegionTop < st->usTop || st->usRegionBottom > lastRow || st->usRegionTop > st->usRegionBottom)
         std::abort();
 }
 
@@ -47,7 +47,7 @@ struct Setup {
     int16_t emulation, second;
     uint16_t rows, cols, top, left;
     uint8_t options;
-    size_t chunk;   // 0: one EmuPutChar per byte, else EmuPutString pieces of this size
+    size_t chunk; // 0: one EmuPutChar per byte, else EmuPutString pieces of this size
 };
 
 struct Run {
@@ -69,8 +69,7 @@ bool start(const Setup& s, Run& run)
     const uint8_t blank[2] = {' ', 7};
     for (uint16_t r = s.top; r < s.top + s.rows; ++r)
         VioWrtNCell(blank, s.cols, r, s.left, run.ps);
-    EmuCallbacks callbacks{(s.options & 1) ? sendByte : nullptr, (s.options & 2) ? kbdMode : nullptr,
-                           scrollNotify};
+    EmuCallbacks callbacks{(s.options & 1) ? sendByte : nullptr, (s.options & 2) ? kbdMode : nullptr, scrollNotify};
     run.st = EmuInitEmulation2(s.top, s.left, s.rows, s.cols, s.emulation, &callbacks, run.ps, 0);
     if (!run.st) {
         VioDestroyPS(run.ps);
@@ -113,7 +112,7 @@ void feed(const Setup& s, Run& run, const uint8_t* data, size_t size)
         size_t n = std::min(s.chunk, (at < half ? half : size) - at);
         if (at == half)
             changeHalfway(s, run);
-        if (n == 0) {   // an empty first half
+        if (n == 0) { // an empty first half
             changeHalfway(s, run);
             continue;
         }
@@ -165,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.left = (data[3] >> 2) & 3;
     s.options = data[4];
     s.second = int16_t(data[5] % 6);
-    size_t chunk = data[5] / 6;   // 0..42
+    size_t chunk = data[5] / 6; // 0..42
     s.chunk = 0;
     data += 6;
     size -= 6;
@@ -184,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EmuClrHome(single.st);
     EmuShowBuf(single.st);
     checkMargin(s, single, cellsOf(single));
-    finish(single);   // before the second run: the printer file is locked while open
+    finish(single); // before the second run: the printer file is locked while open
 
     if (chunk > 0) {
         Setup bulk = s;

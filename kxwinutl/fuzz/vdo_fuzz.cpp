@@ -31,8 +31,7 @@ const VdoStackEntry& entryAt(uint16_t h, uint32_t row, uint32_t col)
 
 bool covers(const DisplayObject* o, uint32_t row, uint32_t col)
 {
-    return row >= o->ulTop && row < o->ulTop + o->ulRows && col >= o->ulLeft &&
-           col < o->ulLeft + o->ulCols;
+    return row >= o->ulTop && row < o->ulTop + o->ulRows && col >= o->ulLeft && col < o->ulLeft + o->ulCols;
 }
 
 // Walks every screen cell's stack from the visible window down to the primal object.
@@ -47,15 +46,14 @@ void checkStacks(const std::vector<uint16_t>& open, std::vector<uint16_t>& owner
                 DisplayObject* o = VdoQueryWindowObject(h);
                 if (covers(o, row, col) && entryAt(h, row, col).usAbove == 0) {
                     if (top != 0)
-                        std::abort();   // two windows visible in one cell
+                        std::abort(); // two windows visible in one cell
                     top = h;
                 }
             }
             owners[row * kCols + col] = top;
             uint16_t above = 0;
             for (uint16_t h = top, steps = 0; h != 0; ++steps) {
-                if (steps > open.size() || !VdoQueryWindowObject(h) ||
-                    !covers(VdoQueryWindowObject(h), row, col))
+                if (steps > open.size() || !VdoQueryWindowObject(h) || !covers(VdoQueryWindowObject(h), row, col))
                     std::abort();
                 const VdoStackEntry& e = entryAt(h, row, col);
                 if (e.usAbove != above)
@@ -73,8 +71,7 @@ void checkScreen(const std::vector<uint16_t>& owners)
         for (uint32_t col = 0; col < kCols; ++col) {
             uint16_t h = owners[row * kCols + col];
             DisplayObject* o = VdoQueryWindowObject(h);
-            const uint8_t* want =
-                o->pCells + ((row - o->ulTop) * o->ulCols + (col - o->ulLeft)) * 2;
+            const uint8_t* want = o->pCells + ((row - o->ulTop) * o->ulCols + (col - o->ulLeft)) * 2;
             uint8_t got[2] = {};
             uint16_t cb = 2;
             VioReadCellStr(got, &cb, uint16_t(row), uint16_t(col), 0);
@@ -100,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (op) {
         case 0:
             if (open.size() < 8) {
-                uint32_t rows = in.next() % 12, cols = in.next() % 20, top = in.next() % 12,
-                         left = in.next() % 20;
+                uint32_t rows = in.next() % 12, cols = in.next() % 20, top = in.next() % 12, left = in.next() % 20;
                 if (uint16_t h = VdoCreateWindow(rows, cols, top, left, in.next() & 1))
                     open.push_back(h);
             }

@@ -6,13 +6,13 @@
 
 int main(void)
 {
-    char *block = (char *)AllocMem_s(100);
-    char *same;
+    char* block = (char*)AllocMem_s(100);
+    char* same;
     unsigned freed;
     if (!block)
         return 1;
     strcpy(block, "page");
-    same = (char *)ReAllocMem(block, 4000);
+    same = (char*)ReAllocMem(block, 4000);
     printf("kept=%d text=%s ", same == block, same);
     freed = (unsigned)FreeMem(same);
     printf("free=%u\n", freed);

@@ -28,7 +28,8 @@ struct Person {
 
 int16_t byName(PMINIRECORDCORE a, PMINIRECORDCORE b, void*)
 {
-    return static_cast<int16_t>(std::strcmp(reinterpret_cast<Person*>(a)->pszName, reinterpret_cast<Person*>(b)->pszName));
+    return static_cast<int16_t>(
+        std::strcmp(reinterpret_cast<Person*>(a)->pszName, reinterpret_cast<Person*>(b)->pszName));
 }
 
 int32_t namesStartingWithA(PMINIRECORDCORE r, void*) { return reinterpret_cast<Person*>(r)->pszName[0] == 'A'; }
@@ -258,9 +259,9 @@ TEST_F(ContainerTest, SetOrderTakesAPermutationKeepsTheSortAndRejectsAnythingEls
     add("Bob", "2");
     cnr.filter(namesStartingWithA);
     // Not permutations of three positions: each leaves the order and the sort as they were.
-    for (const std::vector<uint32_t>& bad : {std::vector<uint32_t>{}, std::vector<uint32_t>{1, 2},
-                                             std::vector<uint32_t>{1, 1, 2}, std::vector<uint32_t>{0, 1, 3},
-                                             std::vector<uint32_t>{2, 1, 0, 3}}) {
+    for (const std::vector<uint32_t>& bad :
+         {std::vector<uint32_t>{}, std::vector<uint32_t>{1, 2}, std::vector<uint32_t>{1, 1, 2},
+          std::vector<uint32_t>{0, 1, 3}, std::vector<uint32_t>{2, 1, 0, 3}}) {
         EXPECT_FALSE(cnr.setOrder(bad, byName));
         EXPECT_EQ(cnr.sortFunction(), nullptr);
         EXPECT_EQ(reinterpret_cast<Person*>(cnr.recordAt(0))->pszName, std::string("Carol"));
@@ -327,4 +328,4 @@ TEST_F(ContainerTest, AMillionRecordsLoadFilterAndSort)
     QApplication::processEvents();
 }
 
-}
+} // namespace

@@ -121,4 +121,4 @@ TEST(BevelFrame, BandsAreDrawnInTheirColours)
     EXPECT_EQ(image.pixelColor(20, 39 - 20), QColor(255, 255, 255));
 }
 
-}
+} // namespace

@@ -70,7 +70,7 @@ TEST(EmuAnsiBbs, EraseOnlyWhatBbsKnows)
 {
     Terminal t(EMU_ANSIBBS, 3, 4);
     t.feed("abcdefghijk\x1b[2;2H\x1b[J\x1b[1K");
-    EXPECT_EQ(t.row(1), "efgh");   // ED 0 and EL 1 do nothing in ANSI-BBS
+    EXPECT_EQ(t.row(1), "efgh"); // ED 0 and EL 1 do nothing in ANSI-BBS
     t.feed("\x1b[K");
     EXPECT_EQ(t.row(1), "e   ");
     t.feed("\x1b[2J");
@@ -88,12 +88,9 @@ TEST(EmuAnsiExt, EraseInDisplayAndLineAllModes)
         const char* seq;
         const char* screen;
     } cases[] = {
-        {"\x1b[J", "\n|abcd|\n|e   |\n|    |\ncursor 1,1\n"},
-        {"\x1b[1J", "\n|    |\n|  gh|\n|ijk |\ncursor 1,1\n"},
-        {"\x1b[2J", "\n|    |\n|    |\n|    |\ncursor 0,0\n"},
-        {"\x1b[K", "\n|abcd|\n|e   |\n|ijk |\ncursor 1,1\n"},
-        {"\x1b[1K", "\n|abcd|\n|  gh|\n|ijk |\ncursor 1,1\n"},
-        {"\x1b[2K", "\n|abcd|\n|    |\n|ijk |\ncursor 1,1\n"},
+        {"\x1b[J", "\n|abcd|\n|e   |\n|    |\ncursor 1,1\n"},  {"\x1b[1J", "\n|    |\n|  gh|\n|ijk |\ncursor 1,1\n"},
+        {"\x1b[2J", "\n|    |\n|    |\n|    |\ncursor 0,0\n"}, {"\x1b[K", "\n|abcd|\n|e   |\n|ijk |\ncursor 1,1\n"},
+        {"\x1b[1K", "\n|abcd|\n|  gh|\n|ijk |\ncursor 1,1\n"}, {"\x1b[2K", "\n|abcd|\n|    |\n|ijk |\ncursor 1,1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seq + 1);
@@ -119,9 +116,9 @@ TEST(EmuAnsi, GraphicRendition)
         const char* seq;
         uint8_t attr;
     } cases[] = {
-        {"\x1b[1;31;44m", 0x1C}, {"\x1b[0m", 0x07},   {"\x1b[5m", 0x87},    {"\x1b[4m", 0x0F},
-        {"\x1b[7m", 0x70},       {"\x1b[32;7m", 0x70}, {"\x1b[7;7m", 0x70},  {"\x1b[33m", 0x06},
-        {"\x1b[47;30m", 0x70},   {"\x1b[1;0m", 0x07},  {"\x1b[99m", 0x07},   {"\x1b[m", 0x07},
+        {"\x1b[1;31;44m", 0x1C}, {"\x1b[0m", 0x07},    {"\x1b[5m", 0x87},   {"\x1b[4m", 0x0F},
+        {"\x1b[7m", 0x70},       {"\x1b[32;7m", 0x70}, {"\x1b[7;7m", 0x70}, {"\x1b[33m", 0x06},
+        {"\x1b[47;30m", 0x70},   {"\x1b[1;0m", 0x07},  {"\x1b[99m", 0x07},  {"\x1b[m", 0x07},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seq + 1);
@@ -201,10 +198,15 @@ TEST(EmuAnsi, SequencesBrokenOff)
         std::string bytes;
         std::string row;
     } cases[] = {
-        {"control byte inside BBS CSI is dropped", EMU_ANSIBBS, "ab\x1b[1\x08" "Dc", "abDc  "},
-        {"CAN ends the sequence", EMU_ANSIBBS, "ab\x1b[1\x18" "D", "abD   "},
-        {"seventeen parameters break off", EMU_ANSIBBS,
-         "ab\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Dx", "ab1Dx "},
+        {"control byte inside BBS CSI is dropped", EMU_ANSIBBS,
+         "ab\x1b[1\x08"
+         "Dc",
+         "abDc  "},
+        {"CAN ends the sequence", EMU_ANSIBBS,
+         "ab\x1b[1\x18"
+         "D",
+         "abD   "},
+        {"seventeen parameters break off", EMU_ANSIBBS, "ab\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Dx", "ab1Dx "},
         {"sixteen parameters are fine", EMU_ANSIBBS, "ab\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Dx", "ax    "},
         {"ESC restarts", EMU_ANSIBBS, "ab\x1b[5\x1b[1Dx", "ax    "},
         {"? after a parameter ends it", EMU_ANSIBBS, "ab\x1b[1?Dx", "abDx  "},
@@ -212,7 +214,10 @@ TEST(EmuAnsi, SequencesBrokenOff)
         {"BBS has no extension", EMU_ANSIBBS, "a\x1b/1rb", "a1rb  "},
         {"ANSI mode request changes nothing", EMU_ANSIBBS, "a\x1b[=3hb\x1b[=1lc", "abc   "},
         {"unknown final only ends", EMU_ANSIEXT, "a\x1b[5Rb\x1b[5yc", "abc   "},
-        {"VT is a line feed, FF ignored in BBS", EMU_ANSIBBS, "a\x0b\x0c" "b", "a     "},
+        {"VT is a line feed, FF ignored in BBS", EMU_ANSIBBS,
+         "a\x0b\x0c"
+         "b",
+         "a     "},
         {"SO and ENQ are glyphs in BBS", EMU_ANSIBBS, "\x0e\x05", "♫♣    "},
     };
     for (const Case& c : cases) {

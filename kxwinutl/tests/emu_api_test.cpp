@@ -32,11 +32,11 @@ TEST(Vio, CellsCursorModeAndScrolls)
     EXPECT_EQ(mode.col, 4);
 
     const uint8_t cells[] = {'a', 1, 'b', 2, 'c', 3, 'd', 4, 'e', 5, 'f', 6};
-    ASSERT_EQ(VioWrtCellStr(cells, sizeof cells, 0, 2, ps), 0);   // runs on into row 1
+    ASSERT_EQ(VioWrtCellStr(cells, sizeof cells, 0, 2, ps), 0); // runs on into row 1
     uint8_t buf[24] = {};
     uint16_t cb = sizeof buf;
     ASSERT_EQ(VioReadCellStr(buf, &cb, 2, 2, ps), 0);
-    EXPECT_EQ(cb, 4);   // cut to what is left of the space
+    EXPECT_EQ(cb, 4); // cut to what is left of the space
     cb = 6;
     ASSERT_EQ(VioReadCharStr(buf, &cb, 0, 2, ps), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), cb), "abcdef");
@@ -50,11 +50,11 @@ TEST(Vio, CellsCursorModeAndScrolls)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), cb), ".  a.cde");
     ASSERT_EQ(VioScrollLf(0, 1, 1, 3, 1, fill, ps), 0);
     ASSERT_EQ(VioScrollDn(0, 0, 2, 3, 1, fill, ps), 0);
-    ASSERT_EQ(VioScrollUp(1, 0, 2, 3, 0, fill, ps), 0);   // zero lines: nothing
+    ASSERT_EQ(VioScrollUp(1, 0, 2, 3, 0, fill, ps), 0); // zero lines: nothing
     cb = 12;
     VioReadCharStr(buf, &cb, 0, 0, ps);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), cb), "..... a..de.");
-    ASSERT_EQ(VioScrollUp(1, 1, 2, 2, 5, fill, ps), 0);   // lines beyond the height clear
+    ASSERT_EQ(VioScrollUp(1, 1, 2, 2, 5, fill, ps), 0); // lines beyond the height clear
     cb = 12;
     VioReadCharStr(buf, &cb, 0, 0, ps);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), cb), "............");
@@ -153,10 +153,9 @@ TEST(EmuApi, SetCursorPullsOrRefuses)
         uint16_t result;
         Pos cursor;
     } cases[] = {
-        {EMU_VT100, 2, 3, 1, {2, 3}},      {EMU_VT100, 9, 9, 1, {3, 4}},
-        {EMU_ANSIBBS, 9, 1, 1, {3, 1}},    {EMU_AVATAR, -1, 9, 1, {1, 4}},
-        {EMU_TTY, 9, 1, 0, {1, 1}},        {EMU_IBM3101, 1, 5, 0, {1, 1}},
-        {EMU_IBM3101, -1, 4, 1, {1, 4}},   {EMU_TTY, -2, 0, 0, {1, 1}},
+        {EMU_VT100, 2, 3, 1, {2, 3}},    {EMU_VT100, 9, 9, 1, {3, 4}}, {EMU_ANSIBBS, 9, 1, 1, {3, 1}},
+        {EMU_AVATAR, -1, 9, 1, {1, 4}},  {EMU_TTY, 9, 1, 0, {1, 1}},   {EMU_IBM3101, 1, 5, 0, {1, 1}},
+        {EMU_IBM3101, -1, 4, 1, {1, 4}}, {EMU_TTY, -2, 0, 0, {1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.emulation << " " << c.row << "," << c.col);
@@ -165,7 +164,7 @@ TEST(EmuApi, SetCursorPullsOrRefuses)
         EXPECT_EQ(EmuSetCurs(t.emu, c.row, c.col), c.result);
         EXPECT_EQ(t.cursor(), c.cursor);
         uint16_t row = 0, col = 0;
-        EmuGetCurs(t.emu, &row, &col);   // output coordinates
+        EmuGetCurs(t.emu, &row, &col); // output coordinates
         EXPECT_EQ(row, c.cursor.first + 1);
         EXPECT_EQ(col, c.cursor.second + 2);
         uint16_t outRow = 0, outCol = 0;
@@ -209,7 +208,7 @@ TEST(EmuApi, WindowChangeKeepsOrNarrowsTheRegion)
     ASSERT_EQ(EmuSetEmulationWindow(t.emu, 4, 0, 6, 20), 1);
     EXPECT_EQ(t.emu->usRegionTop, 4);
     EXPECT_EQ(t.emu->usRegionBottom, 5);
-    EXPECT_EQ(t.emu->pTabStops[16], 1);   // new columns get the default stops
+    EXPECT_EQ(t.emu->pTabStops[16], 1); // new columns get the default stops
     t.feed("\x1b[r");
     ASSERT_EQ(EmuSetEmulationWindow(t.emu, 0, 0, 12, 20), 1);
     EXPECT_EQ(t.emu->usRegionTop, 0);
@@ -217,7 +216,7 @@ TEST(EmuApi, WindowChangeKeepsOrNarrowsTheRegion)
     EXPECT_EQ(EmuSetEmulationWindow(t.emu, 0, 0, 0, 20), 0);
 
     Terminal a(EMU_ANSIBBS, 8, 10, 0, 0, 4, 10);
-    a.emu->usRegionTop = 2;   // ANSI emulations always take the whole window
+    a.emu->usRegionTop = 2; // ANSI emulations always take the whole window
     ASSERT_EQ(EmuSetEmulationWindow(a.emu, 1, 1, 5, 5), 1);
     EXPECT_EQ(a.emu->usRegionTop, 1);
     EXPECT_EQ(a.emu->usRegionBottom, 5);
@@ -237,8 +236,8 @@ TEST(EmuApi, ClearHomeNotifiesRowsUpToTheCursor)
 std::vector<std::string> g_calls;
 uint16_t recordWrtNCell(const uint8_t* cell, uint16_t count, uint16_t row, uint16_t col, HVIO)
 {
-    g_calls.push_back(std::string(1, char(cell[0])) + " x" + std::to_string(count) + " at " +
-                      std::to_string(row) + "," + std::to_string(col));
+    g_calls.push_back(std::string(1, char(cell[0])) + " x" + std::to_string(count) + " at " + std::to_string(row) +
+                      "," + std::to_string(col));
     return 0;
 }
 uint16_t notSupported(VIOMODEINFO*, HVIO) { return 120; }
@@ -267,9 +266,29 @@ TEST(EmuApi, RegisteredOutputFunctionsReplaceTheVioCalls)
 TEST(EmuApi, PutStringGivesTheSameScreenAsPutChar)
 {
     std::mt19937 rng(7);
-    const char* pieces[] = {"\x1b[", "1;31m", "\x1b[H", "\x1b[K", "\r\n", "\t", "\x08", "\x1b[4h",
-                            "\x1b[4l", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[?7l", "\x1b[?7h",
-                            "\x1b[2;3r", "\x1b" "7", "\x1b" "8", "\x16\x19\x02" "ab\x03", "\x19*\x04"};
+    const char* pieces[] = {"\x1b[",
+                            "1;31m",
+                            "\x1b[H",
+                            "\x1b[K",
+                            "\r\n",
+                            "\t",
+                            "\x08",
+                            "\x1b[4h",
+                            "\x1b[4l",
+                            "\x1b(0",
+                            "\x1b(B",
+                            "\x0e",
+                            "\x0f",
+                            "\x1b[?7l",
+                            "\x1b[?7h",
+                            "\x1b[2;3r",
+                            "\x1b"
+                            "7",
+                            "\x1b"
+                            "8",
+                            "\x16\x19\x02"
+                            "ab\x03",
+                            "\x19*\x04"};
     for (int16_t emulation = 0; emulation < 6; ++emulation) {
         for (int round = 0; round < 40; ++round) {
             std::string stream;
@@ -295,8 +314,8 @@ protected:
     void SetUp() override
     {
         path = std::filesystem::temp_directory_path() /
-               ("emu-printer-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("emu-printer-" + std::to_string(getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove(path);
         name = path.string();
     }
@@ -313,7 +332,7 @@ protected:
 TEST_F(PrinterFile, PrintScreenAndExtent)
 {
     Terminal t(EMU_VT100, 3, 4);
-    t.feed("\x1b[0i");   // no printer name: nothing
+    t.feed("\x1b[0i"); // no printer name: nothing
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_EQ(EmuSetVT100Printer(t.emu, name.c_str()), 0);
     t.feed("ab\r\ncd\r\nef\x1b[0i\x1b[2;3r\x1b[?19h\x1b[0i");
@@ -327,7 +346,8 @@ TEST_F(PrinterFile, AutoPrintOnLineFeedsAndWrap)
 {
     Terminal t(EMU_VT100, 2, 3);
     EmuSetVT100Printer(t.emu, name.c_str());
-    t.feed("\x1b[?5iab\nc\x0b\x0c" "defg\x1b[?4ih\n");
+    t.feed("\x1b[?5iab\nc\x0b\x0c"
+           "defg\x1b[?4ih\n");
     // Each line feed prints the cursor row first with CR and its own control byte; an
     // automatic wrap prints the row with CR LF. The "c" in the last column leaves a pending
     // wrap that the two scrolling line feeds keep, so "d" starts a new row and "g" wraps again.
@@ -340,7 +360,10 @@ TEST_F(PrinterFile, PrinterControllerPassesBytesThrough)
     Terminal t(EMU_VT100, 2, 6);
     EmuSetVT100Printer(t.emu, name.c_str());
     std::string digits(100, '7');
-    t.feed(std::string("x\x1b[5iab\0\x11\x13" "c\x1b[2i\x1b\x1b[5i\x1b[", 22) + digits + "i\x1b[04iy");
+    t.feed(std::string("x\x1b[5iab\0\x11\x13"
+                       "c\x1b[2i\x1b\x1b[5i\x1b[",
+                       22) +
+           digits + "i\x1b[04iy");
     EXPECT_EQ(contents(), "abc\x1b[2i\x1b\x1b[" + digits + "i");
     EXPECT_EQ(t.row(0), "xy    ");
     EXPECT_EQ(t.emu->hPrinter, 0u);
@@ -350,7 +373,7 @@ TEST_F(PrinterFile, FileThatCannotBeOpened)
 {
     Terminal t(EMU_VT100, 2, 6);
     std::string bad = "/nonexistent-dir/printer";
-    ASSERT_EQ(EmuSetVT100Printer(t.emu, bad.c_str()), 0);   // opened only when needed
+    ASSERT_EQ(EmuSetVT100Printer(t.emu, bad.c_str()), 0); // opened only when needed
     t.feed("\x1b[5iab\x1b[?5icd");
     EXPECT_EQ(t.row(0), "abcd  ");
     ASSERT_EQ(EmuSetVT100Printer(t.emu, name.c_str()), 0);

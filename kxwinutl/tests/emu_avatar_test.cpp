@@ -14,7 +14,9 @@ using Pos = std::pair<uint16_t, uint16_t>;
 TEST(EmuAvatar, AttributeAndBlink)
 {
     Terminal t(EMU_AVATAR, 1, 4);
-    t.feed("\x16\x01\x9f" "a\x16\x02" "b");
+    t.feed("\x16\x01\x9f"
+           "a\x16\x02"
+           "b");
     EXPECT_EQ(t.attrAt(0, 0), 0x1F);
     EXPECT_EQ(t.attrAt(0, 1), 0x9F);
 }
@@ -27,10 +29,26 @@ TEST(EmuAvatar, RepeatAndPattern)
         std::string row;
     } cases[] = {
         {"repeat", std::string("\x19*\x05", 3), "*****     "},
-        {"repeat zero times", std::string("\x19*\x00" "a", 4), "a         "},
-        {"repeat a control byte", std::string("ab\x19\x08\x02" "c", 6), "c         "},
-        {"pattern", std::string("\x16\x19\x02" "AB\x03", 6), "ABABAB    "},
-        {"pattern with an ANSI sequence", std::string("\x16\x19\x04" "\x1b[C-\x02", 8), " - -      "},
+        {"repeat zero times",
+         std::string("\x19*\x00"
+                     "a",
+                     4),
+         "a         "},
+        {"repeat a control byte",
+         std::string("ab\x19\x08\x02"
+                     "c",
+                     6),
+         "c         "},
+        {"pattern",
+         std::string("\x16\x19\x02"
+                     "AB\x03",
+                     6),
+         "ABABAB    "},
+        {"pattern with an ANSI sequence",
+         std::string("\x16\x19\x04"
+                     "\x1b[C-\x02",
+                     8),
+         " - -      "},
         {"empty pattern", std::string("\x16\x19\x00\x05x", 5), "x         "},
         {"pattern holding a repeat", std::string("\x16\x19\x03\x19=\x02\x02", 7), "====      "},
     };
@@ -55,7 +73,7 @@ TEST(EmuAvatar, PatternLongerThan32BytesReplaysTheFirst32)
 TEST(EmuAvatar, PatternInANarrowWindowStaysInsideTheWorkBuffer)
 {
     Terminal t(EMU_AVATAR, 1, 1);
-    std::string pattern(32, '\x16');   // ^V ^V ... : commands that do nothing
+    std::string pattern(32, '\x16'); // ^V ^V ... : commands that do nothing
     t.feed(std::string("\x16\x19\x20", 3) + pattern + std::string("\xff", 1));
     EXPECT_EQ(t.cursor(), (Pos{0, 0}));
 }
@@ -74,7 +92,12 @@ TEST(EmuAvatar, ReplayEndsInGroundAndReplaysNestedPatterns)
         std::string row;
     } cases[] = {
         {"a sequence the pattern leaves open ends with it",
-         pattern(std::string("\x19" "A\x02", 3), 2) + pattern("\x1b[2", 1) + "C", "AAAAC               "},
+         pattern(std::string("\x19"
+                             "A\x02",
+                             3),
+                 2) +
+             pattern("\x1b[2", 1) + "C",
+         "AAAAC               "},
         {"a pattern inside a pattern", pattern(pattern("A", 2), 2) + "B", "AAAAB               "},
         {"a pattern between other bytes", pattern(pattern("x", 5) + "y", 2), "xxxxxyxxxxxy        "},
         {"four levels deep", pattern(pattern(pattern(pattern("A", 2), 2), 2), 2), std::string(16, 'A') + "    "},
@@ -118,14 +141,15 @@ TEST(EmuAvatar, CursorCommandsAndErase)
     EXPECT_EQ(t.row(0), "ab          ");
     t.feed("\x16\x08\x63\x63");
     EXPECT_EQ(t.cursor(), (Pos{5, 11}));
-    t.feed("\x16\x63z");   // unknown command ignored; z in the last cell scrolls at once
+    t.feed("\x16\x63z"); // unknown command ignored; z in the last cell scrolls at once
     EXPECT_EQ(t.charAt(4, 11), 'z');
 }
 
 TEST(EmuAvatar, FormFeedClearsWithDefaultAttributeAndAnsiStillWorks)
 {
     Terminal t(EMU_AVATAR, 2, 4);
-    t.feed("\x1b[44mab\x0c" "c\x1b[2;2Hd");
+    t.feed("\x1b[44mab\x0c"
+           "c\x1b[2;2Hd");
     EXPECT_EQ(t.screen(), "\n|c   |\n| d  |\ncursor 1,2\n");
 }
 

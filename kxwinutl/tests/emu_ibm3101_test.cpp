@@ -49,11 +49,31 @@ TEST(Emu3101, Answers)
         const char* bytes;
         std::string answer;
     } cases[] = {
-        {"cursor address, CR turnaround", 1, 1, 1, 1, "\x1bY\"#\x1b" "5", std::string("\x1b" "5\x22\x23\r")},
-        {"switches all on, ETX", 1, 1, 1, 0, "\x1b" "7", std::string("\x1b" "7\x2d\x40\x03")},
-        {"switches off, DC3", 0, 0, 0, 3, "\x1b" "7", std::string("\x1b" "7\x20\x43\x13")},
-        {"ESC 6 with EOT", 1, 1, 1, 2, "\x1b" "6", std::string("\x1b" "6@@\x04")},
-        {"turnaround above 3 gives ETX", 1, 1, 1, 9, "\x1b" "6", std::string("\x1b" "6@@\x03")},
+        {"cursor address, CR turnaround", 1, 1, 1, 1,
+         "\x1bY\"#\x1b"
+         "5",
+         std::string("\x1b"
+                     "5\x22\x23\r")},
+        {"switches all on, ETX", 1, 1, 1, 0,
+         "\x1b"
+         "7",
+         std::string("\x1b"
+                     "7\x2d\x40\x03")},
+        {"switches off, DC3", 0, 0, 0, 3,
+         "\x1b"
+         "7",
+         std::string("\x1b"
+                     "7\x20\x43\x13")},
+        {"ESC 6 with EOT", 1, 1, 1, 2,
+         "\x1b"
+         "6",
+         std::string("\x1b"
+                     "6@@\x04")},
+        {"turnaround above 3 gives ETX", 1, 1, 1, 9,
+         "\x1b"
+         "6",
+         std::string("\x1b"
+                     "6@@\x03")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,12 +91,31 @@ TEST(Emu3101, CursorMovesWrapAroundTheWindow)
         const char* bytes;
         Pos cursor;
     } cases[] = {
-        {"up from the first row", "\x1bY  \x1bY#$\x1bY %\x1b" "A", {3, 5}},
-        {"down from the last row", "\x1bY#$\x1b" "B", {0, 4}},
-        {"right in the last cell goes home", "\x1bY#)\x1b" "C", {0, 0}},
-        {"right at a row's end", "\x1bY!)\x1b" "C", {2, 0}},
-        {"left at column 0 to the row above", "\x1bY! \x1b" "D", {0, 9}},
-        {"left from home to the last cell", "\x1b" "H\x1b" "D", {3, 9}},
+        {"up from the first row",
+         "\x1bY  \x1bY#$\x1bY %\x1b"
+         "A",
+         {3, 5}},
+        {"down from the last row",
+         "\x1bY#$\x1b"
+         "B",
+         {0, 4}},
+        {"right in the last cell goes home",
+         "\x1bY#)\x1b"
+         "C",
+         {0, 0}},
+        {"right at a row's end",
+         "\x1bY!)\x1b"
+         "C",
+         {2, 0}},
+        {"left at column 0 to the row above",
+         "\x1bY! \x1b"
+         "D",
+         {0, 9}},
+        {"left from home to the last cell",
+         "\x1b"
+         "H\x1b"
+         "D",
+         {3, 9}},
         {"address outside the window is refused", "\x1bY!!\x1bY$ ", {1, 1}},
         {"address broken off by a control byte", "\x1bY!!\x1bY\x01", {1, 1}},
     };
@@ -105,7 +144,11 @@ TEST(Emu3101, EraseAndTabs)
     EXPECT_EQ(t.screen(), "\n|abcdefghij|\n|012       |\n|          |\ncursor 1,3\n");
     t.feed("\x1bY  \x1bY !\x1bJ");
     EXPECT_EQ(t.screen(), "\n|a         |\n|          |\n|          |\ncursor 0,1\n");
-    t.feed("\x1bY %\x1b" "0\x1b" "H\tT\x1bY %\x1b" "1\x1b" "H\tU");
+    t.feed("\x1bY %\x1b"
+           "0\x1b"
+           "H\tT\x1bY %\x1b"
+           "1\x1b"
+           "H\tU");
     EXPECT_EQ(t.row(0), "a    T  U ");
 }
 

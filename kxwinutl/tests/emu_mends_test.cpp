@@ -21,7 +21,10 @@ TEST(EmuMends, CursorRightWithoutWrapStopsOnTheLastColumn)
     } cases[] = {
         {"CSI C", EMU_VT100, "\x1b[1;8H\x1b[5C"},
         {"CSI C from the pending-wrap position", EMU_VT100, "\x1b[1;10Hx\x1b[C"},
-        {"VT52 ESC C", EMU_VT100, "\x1b[?2l\x1bY 'x\x1b" "C\x1b" "C"},
+        {"VT52 ESC C", EMU_VT100,
+         "\x1b[?2l\x1bY 'x\x1b"
+         "C\x1b"
+         "C"},
         {"AVATAR ^V^F", EMU_AVATAR, "\x16\x08\x01\x09\x16\x06\x16\x06\x16\x06"},
         {"ANSI-BBS CSI C", EMU_ANSIBBS, "\x1b[1;8H\x1b[99C"},
     };
@@ -61,7 +64,7 @@ TEST(EmuMends, ApplicationCursorKeysChangeOnlyEscBracketStrings)
     t.feed("\x1b[?1h");
     char buf[16] = {};
     uint16_t len = sizeof buf;
-    ASSERT_EQ(EmuGetKbdXlat(t.emu, 0xE0, 0x48, &len, buf), 0);   // grey Up
+    ASSERT_EQ(EmuGetKbdXlat(t.emu, 0xE0, 0x48, &len, buf), 0); // grey Up
     EXPECT_STREQ(buf, "\x1bOA");
     // Grey Del is the single byte DEL: its terminating zero stays where it is.
     std::fill(std::begin(buf), std::end(buf), 'Q');
@@ -71,13 +74,15 @@ TEST(EmuMends, ApplicationCursorKeysChangeOnlyEscBracketStrings)
     EXPECT_EQ(buf[0], '\x7f');
     EXPECT_EQ(buf[1], '\0');
     len = sizeof buf;
-    ASSERT_EQ(EmuGetKbdXlat(t.emu, 0xE0, 0x76, &len, buf), 0);   // control-PgDn
+    ASSERT_EQ(EmuGetKbdXlat(t.emu, 0xE0, 0x76, &len, buf), 0); // control-PgDn
     EXPECT_STREQ(buf, "\x1bOH\x1bO2J");
 }
 
 TEST(EmuMends, LineFeedBelowTheRegionMovesDownToTheLastRow)
 {
-    for (const char* lf : {"\n", "\x0b", "\x0c", "\x1b" "D"}) {
+    for (const char* lf : {"\n", "\x0b", "\x0c",
+                           "\x1b"
+                           "D"}) {
         SCOPED_TRACE(int(lf[0]));
         Terminal t(EMU_VT100, 6, 3);
         t.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf\x1b[2;3r\x1b[4;1H");
@@ -130,9 +135,15 @@ TEST(EmuMends, CursorMovesLeaveThePendingWrap)
         const char* screen;
     } cases[] = {
         {"line feed", "abcd\ne", "\n|abcd|\n|   e|\n|    |\ncursor 1,4\n"},
-        {"backspace", "abcd\x08" "e", "\n|abed|\n|    |\n|    |\ncursor 0,3\n"},
+        {"backspace",
+         "abcd\x08"
+         "e",
+         "\n|abed|\n|    |\n|    |\ncursor 0,3\n"},
         {"cursor up", "\x1b[2;1Habcd\x1b[Ae", "\n|   e|\n|abcd|\n|    |\ncursor 0,4\n"},
-        {"index", "abcd\x1b" "De", "\n|abcd|\n|   e|\n|    |\ncursor 1,4\n"},
+        {"index",
+         "abcd\x1b"
+         "De",
+         "\n|abcd|\n|   e|\n|    |\ncursor 1,4\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

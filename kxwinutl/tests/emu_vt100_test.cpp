@@ -42,13 +42,21 @@ TEST(EmuVt100, PendingWrapSurvivesAScrollAtTheMargin)
     } cases[] = {
         {"LF on the last row", "\x1b[3;1HABCDE\nX", "\n|ABCDE|\n|     |\n|X    |\ncursor 2,1\n"},
         {"VT and FF on the last row", "\x1b[3;1HABCDE\x0b\x0cX", "\n|     |\n|     |\n|X    |\ncursor 2,1\n"},
-        {"IND on the last row", "\x1b[3;1HABCDE\x1b" "DX", "\n|ABCDE|\n|     |\n|X    |\ncursor 2,1\n"},
+        {"IND on the last row",
+         "\x1b[3;1HABCDE\x1b"
+         "DX",
+         "\n|ABCDE|\n|     |\n|X    |\ncursor 2,1\n"},
         {"RI on the first row", "\x1b[1;1HABCDE\x1bMX", "\n|     |\n|XBCDE|\n|     |\ncursor 1,1\n"},
-        {"LF at the region's bottom", "\x1b[1;2r\x1b[2;1HABCDE\nX", "\n|     |\n|X    |\n|     |\ncursor 1,1 region 0-1\n"},
-        {"LF on the last row below the region", "\x1b[1;2r\x1b[3;1HABCDE\nX", "\n|     |\n|     |\n|XBCDE|\ncursor 2,1 region 0-1\n"},
+        {"LF at the region's bottom", "\x1b[1;2r\x1b[2;1HABCDE\nX",
+         "\n|     |\n|X    |\n|     |\ncursor 1,1 region 0-1\n"},
+        {"LF on the last row below the region", "\x1b[1;2r\x1b[3;1HABCDE\nX",
+         "\n|     |\n|     |\n|XBCDE|\ncursor 2,1 region 0-1\n"},
         {"LF in mid-window ends it", "\x1b[2;1HABCDE\nX", "\n|     |\n|ABCDE|\n|    X|\ncursor 2,5\n"},
         {"RI in mid-window ends it", "\x1b[2;1HABCDE\x1bMX", "\n|    X|\n|ABCDE|\n|     |\ncursor 0,5\n"},
-        {"NEL ends it", "\x1b[3;1HABCDE\x1b" "EX", "\n|     |\n|ABCDE|\n|X    |\ncursor 2,1\n"},
+        {"NEL ends it",
+         "\x1b[3;1HABCDE\x1b"
+         "EX",
+         "\n|     |\n|ABCDE|\n|X    |\ncursor 2,1\n"},
         {"cursor forward ends it", "\x1b[1;1HABCDE\x1b[CX", "\n|ABCDX|\n|     |\n|     |\ncursor 0,5\n"},
     };
     for (const Case& c : cases) {
@@ -109,7 +117,9 @@ TEST(EmuVt100, CharacterSets)
 TEST(EmuVt100, SaveAndRestoreCursorWithAttributeAndCharsets)
 {
     Terminal t(EMU_VT100, 4, 8);
-    t.feed("\x1b[2;3H\x1b[1;31m\x1b(0\x1b" "7\x1b[H\x1b[0m\x1b(Bq\x1b" "8q");
+    t.feed("\x1b[2;3H\x1b[1;31m\x1b(0\x1b"
+           "7\x1b[H\x1b[0m\x1b(Bq\x1b"
+           "8q");
     EXPECT_EQ(t.screen(), R"(
 |q       | ........
 |  ─     | ..a.....
@@ -154,7 +164,9 @@ cursor 0,0
 TEST(EmuVt100, SaveRestoreInOriginModeIsRegionRelative)
 {
     Terminal t(EMU_VT100, 6, 4);
-    t.feed("\x1b[3;5r\x1b[?6h\x1b[2;2H\x1b" "7\x1b[?6l\x1b[H\x1b" "8*");
+    t.feed("\x1b[3;5r\x1b[?6h\x1b[2;2H\x1b"
+           "7\x1b[?6l\x1b[H\x1b"
+           "8*");
     EXPECT_EQ(t.charAt(3, 1), '*');
     EXPECT_EQ(t.emu->fOriginMode, 1);
 }
@@ -170,7 +182,9 @@ TEST(EmuVt100, ReverseIndexAndIndexAtRegionEdges)
 |d  |
 cursor 1,1 region 1-2
 )");
-    t.feed("\x1b[3;1H\x1b" "D\x1b" "Ef");
+    t.feed("\x1b[3;1H\x1b"
+           "D\x1b"
+           "Ef");
     EXPECT_EQ(t.screen(), R"(
 |a  |
 |   |
@@ -192,7 +206,8 @@ TEST(EmuVt100, InsertModeAndLineFeedNewLineMode)
 TEST(EmuVt100, ControlBytesInsideSequencesAreCarriedOut)
 {
     Terminal t(EMU_VT100, 3, 6);
-    t.feed("abc\x1b[2\rD\x1b\nX\x1b[?\x08" "7lYZ");
+    t.feed("abc\x1b[2\rD\x1b\nX\x1b[?\x08"
+           "7lYZ");
     // CR inside CSI 2 D is carried out first, so the left move starts at column 0; LF inside the
     // escape state moves down and ESC X is dropped; BS inside the private mode sequence too.
     EXPECT_EQ(t.screen(), R"(
@@ -322,7 +337,7 @@ TEST(EmuVt100, KeyboardModesThroughCallbackOrRecord)
     t.feed("\x1b[?1h\x1b=\x1b>\x1b[?1l");
     EXPECT_EQ(t.kbdCalls, (std::vector<KbdCall>{{1, 1}, {0, 0}, {0, 1}, {1, 0}}));
 
-    Terminal r(EMU_VT100, 2, 4);   // no callback: the bits of the record
+    Terminal r(EMU_VT100, 2, 4); // no callback: the bits of the record
     EXPECT_EQ(r.emu->fbKeyboard, EMU_KBD_NEWLINEMODE);
     r.feed("\x1b[?1h\x1b>");
     EXPECT_EQ(r.emu->fbKeyboard, EMU_KBD_NEWLINEMODE | EMU_KBD_APPCURSOR | EMU_KBD_NUMPAD);
@@ -340,16 +355,29 @@ TEST(EmuVt52, Sequences)
     EXPECT_EQ(t.emu->fVT52, 1);
     EXPECT_EQ(t.kbdCalls, (std::vector<KbdCall>{{0, 0}, {1, 0}, {2, 0}, {3, 1}, {2, 1}, {3, 0}}));
     // Direct address: row 5, column 8.
-    t.feed("\x1bY%(A\x1b" "A\x1b" "DB\x1b" "C\x1b" "CC");
+    t.feed("\x1bY%(A\x1b"
+           "A\x1b"
+           "DB\x1b"
+           "C\x1b"
+           "CC");
     EXPECT_EQ(t.charAt(5, 8), 'A');
     EXPECT_EQ(t.charAt(4, 8), 'B');
-    EXPECT_EQ(t.charAt(4, 9), 'C');   // right stops at the last column
-    t.feed("\x1b" "H\x1b" "Fq\x1b" "Gq\x1b" "B\x1b" "B\x1b" "I\x1b" "Kx");
+    EXPECT_EQ(t.charAt(4, 9), 'C'); // right stops at the last column
+    t.feed("\x1b"
+           "H\x1b"
+           "Fq\x1b"
+           "Gq\x1b"
+           "B\x1b"
+           "B\x1b"
+           "I\x1b"
+           "Kx");
     EXPECT_EQ(t.charAt(0, 0), 0xC4);
     EXPECT_EQ(t.charAt(0, 1), 'q');
     EXPECT_EQ(t.row(1), "  x       ");
-    t.feed("\x1b" "J\x1bY!");   // ESC Y followed by a control byte ends quietly
-    t.feed("\x07\x1b" "Ax");
+    t.feed("\x1b"
+           "J\x1bY!"); // ESC Y followed by a control byte ends quietly
+    t.feed("\x07\x1b"
+           "Ax");
     EXPECT_EQ(t.charAt(0, 3), 'x');
     EXPECT_EQ(t.row(4), "          ");
     t.kbdCalls.clear();
@@ -361,7 +389,8 @@ TEST(EmuVt52, Sequences)
 TEST(EmuVt100, ResetRestoresDefaults)
 {
     Terminal t(EMU_VT100, 3, 10);
-    t.feed("\x1b[2;3r\x1b[?6h\x1b[?7l\x1b[4h\x1b[31m\x1b(0\x1b" "c");
+    t.feed("\x1b[2;3r\x1b[?6h\x1b[?7l\x1b[4h\x1b[31m\x1b(0\x1b"
+           "c");
     EXPECT_EQ(t.emu->usRegionTop, 0);
     EXPECT_EQ(t.emu->usRegionBottom, 2);
     EXPECT_EQ(t.emu->fOriginMode, 0);

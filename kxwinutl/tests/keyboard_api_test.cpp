@@ -32,7 +32,8 @@ std::string keyString(EmulationState* emu, uint8_t ch, uint8_t scan)
 {
     uint16_t length = 0;
     const uint16_t rc = EmuGetKbdXlat(emu, ch, scan, &length, nullptr);
-    if (rc == kNoEntry) return "no entry";
+    if (rc == kNoEntry)
+        return "no entry";
     EXPECT_EQ(rc, 0);
     std::string text(length, '#');
     EXPECT_EQ(EmuGetKbdXlat(emu, ch, scan, &length, text.data()), 0);
@@ -50,7 +51,7 @@ TEST(KeyboardCalls, Vt100CursorKeyModeFromTheHost)
     EXPECT_EQ(keyString(term.emu, kGrey, kUp), "\033OA");
     EXPECT_EQ(keyString(term.emu, kGrey, 0x76), "\033OH\033O2J");
     EXPECT_EQ(keyString(term.emu, kGrey, kDel), "\177");
-    EXPECT_EQ(keyString(term.emu, kKeypad, kUp), "\033Ox");  // keypad keys keep their strings
+    EXPECT_EQ(keyString(term.emu, kKeypad, kUp), "\033Ox"); // keypad keys keep their strings
 
     term.feed("\033[?1l");
     EXPECT_EQ(keyString(term.emu, kGrey, kUp), "\033[A");
@@ -161,8 +162,7 @@ TEST(KeyboardCalls, ApplicationKeepsTheModesThroughTheSetters)
     emutest::Terminal term(EMU_VT100, 24, 80, 0, 0, 0, 0, /*kbdCallback=*/true);
     term.kbdCalls.clear();
     term.feed("\033[?1h\033>");
-    EXPECT_EQ(term.kbdCalls, (std::vector<emutest::KbdCall>{{EMU_KBD_CURSORKEY, 1},
-                                                            {EMU_KBD_KEYPAD, 1}}));
+    EXPECT_EQ(term.kbdCalls, (std::vector<emutest::KbdCall>{{EMU_KBD_CURSORKEY, 1}, {EMU_KBD_KEYPAD, 1}}));
     EXPECT_EQ(keyString(term.emu, kGrey, kUp), "\033[A");
     EXPECT_EQ(keyString(term.emu, kKeypad, kHome), "\033Ow");
 
@@ -197,4 +197,4 @@ TEST(KeyboardCalls, NullRecordIsRefused)
     EXPECT_EQ(EmuSetKbdNewLine(nullptr, 1), 87);
 }
 
-}  // namespace
+} // namespace

@@ -20,15 +20,21 @@ constexpr const char* kNone = "—";
 // "ESC [ 2 J" -> the bytes; tokens are ESC, CR, DEL or single characters.
 std::optional<std::string> bytesOf(const char* notation)
 {
-    if (std::strcmp(notation, kNone) == 0) return std::nullopt;
+    if (std::strcmp(notation, kNone) == 0)
+        return std::nullopt;
     std::istringstream in(notation);
     std::string out;
     for (std::string token; in >> token;) {
-        if (token == "ESC") out += '\033';
-        else if (token == "CR") out += '\r';
-        else if (token == "DEL") out += '\177';
-        else if (token.size() == 1) out += token;
-        else ADD_FAILURE() << "bad token in key notation: " << token;
+        if (token == "ESC")
+            out += '\033';
+        else if (token == "CR")
+            out += '\r';
+        else if (token == "DEL")
+            out += '\177';
+        else if (token.size() == 1)
+            out += token;
+        else
+            ADD_FAILURE() << "bad token in key notation: " << token;
     }
     return out;
 }
@@ -36,14 +42,20 @@ std::optional<std::string> bytesOf(const char* notation)
 // Shows a key string in the same notation, so failures read like the tables.
 std::string notationOf(const std::optional<std::string>& bytes)
 {
-    if (!bytes) return kNone;
+    if (!bytes)
+        return kNone;
     std::string out;
     for (char c : *bytes) {
-        if (!out.empty()) out += ' ';
-        if (c == '\033') out += "ESC";
-        else if (c == '\r') out += "CR";
-        else if (c == '\177') out += "DEL";
-        else out += c;
+        if (!out.empty())
+            out += ' ';
+        if (c == '\033')
+            out += "ESC";
+        else if (c == '\r')
+            out += "CR";
+        else if (c == '\177')
+            out += "DEL";
+        else
+            out += c;
     }
     return out;
 }
@@ -67,28 +79,28 @@ struct Mode {
 
 struct GreyRow {
     uint8_t scan;
-    const char* ansi;        // ANSI-BBS, ANSI-EXT, AVATAR
-    const char* vt100;       // VT100, cursor keys in cursor mode
-    const char* vt100Appl;   // VT100, cursor keys in application mode
+    const char* ansi;      // ANSI-BBS, ANSI-EXT, AVATAR
+    const char* vt100;     // VT100, cursor keys in cursor mode
+    const char* vt100Appl; // VT100, cursor keys in application mode
     const char* vt52;
     const char* ibm3101;
 };
 
 constexpr GreyRow kGreyTable[] = {
     // scan  ANSI             VT100            VT100 application  VT52     IBM 3101
-    {0x47, "ESC [ H",         "ESC [ H",       "ESC O H",         kNone,   "ESC H"},
-    {0x4F, "ESC [ K",         "ESC [ K",       "ESC O K",         kNone,   "ESC I"},
-    {0x49, "ESC [ E",         "ESC [ E",       "ESC O E",         kNone,   kNone},
-    {0x51, "ESC [ F",         "ESC [ F",       "ESC O F",         kNone,   kNone},
-    {0x4B, "ESC [ D",         "ESC [ D",       "ESC O D",         "ESC D", "ESC D"},
-    {0x4D, "ESC [ C",         "ESC [ C",       "ESC O C",         "ESC C", "ESC C"},
-    {0x48, "ESC [ A",         "ESC [ A",       "ESC O A",         "ESC A", "ESC A"},
-    {0x50, "ESC [ B",         "ESC [ B",       "ESC O B",         "ESC B", "ESC B"},
-    {0x77, "ESC [ L",         "ESC [ L",       "ESC O L",         kNone,   kNone},
-    {0x75, "ESC [ N",         "ESC [ N",       "ESC O N",         kNone,   "ESC J"},
-    {0x84, "ESC [ M",         "ESC [ M",       "ESC O M",         kNone,   "ESC K"},
+    {0x47, "ESC [ H", "ESC [ H", "ESC O H", kNone, "ESC H"},
+    {0x4F, "ESC [ K", "ESC [ K", "ESC O K", kNone, "ESC I"},
+    {0x49, "ESC [ E", "ESC [ E", "ESC O E", kNone, kNone},
+    {0x51, "ESC [ F", "ESC [ F", "ESC O F", kNone, kNone},
+    {0x4B, "ESC [ D", "ESC [ D", "ESC O D", "ESC D", "ESC D"},
+    {0x4D, "ESC [ C", "ESC [ C", "ESC O C", "ESC C", "ESC C"},
+    {0x48, "ESC [ A", "ESC [ A", "ESC O A", "ESC A", "ESC A"},
+    {0x50, "ESC [ B", "ESC [ B", "ESC O B", "ESC B", "ESC B"},
+    {0x77, "ESC [ L", "ESC [ L", "ESC O L", kNone, kNone},
+    {0x75, "ESC [ N", "ESC [ N", "ESC O N", kNone, "ESC J"},
+    {0x84, "ESC [ M", "ESC [ M", "ESC O M", kNone, "ESC K"},
     {0x76, "ESC [ H ESC [ 2 J", "ESC [ H ESC [ 2 J", "ESC O H ESC O 2 J", kNone, "ESC L"},
-    {0x53, "DEL",             "DEL",           "DEL",             kNone,   kNone},
+    {0x53, "DEL", "DEL", "DEL", kNone, kNone},
 };
 
 struct GreyColumn {
@@ -103,17 +115,14 @@ const GreyColumn kGreyColumns[] = {
     {{"ANSI-BBS, every mode bit set", kEmulationAnsiBbs, 0x0F}, &GreyRow::ansi},
     {{"VT100 after reset", kEmulationVt100, kKeyboardNewLine}, &GreyRow::vt100},
     {{"VT100 numeric keypad", kEmulationVt100, kKeypadNumeric}, &GreyRow::vt100},
-    {{"VT100 application cursor keys", kEmulationVt100, kCursorKeysApplication},
-     &GreyRow::vt100Appl},
-    {{"VT100 application cursor keys, numeric keypad", kEmulationVt100,
-      kCursorKeysApplication | kKeypadNumeric},
+    {{"VT100 application cursor keys", kEmulationVt100, kCursorKeysApplication}, &GreyRow::vt100Appl},
+    {{"VT100 application cursor keys, numeric keypad", kEmulationVt100, kCursorKeysApplication | kKeypadNumeric},
      &GreyRow::vt100Appl},
     {{"VT52", kEmulationVt100, kVt52Keys}, &GreyRow::vt52},
     {{"VT52 numeric keypad", kEmulationVt100, kVt52Keys | kKeypadNumeric}, &GreyRow::vt52},
     // The application may set cursor-key mode while the VT52 tables are in use; VT52
     // strings do not start with ESC [ and must go out unchanged.
-    {{"VT52 with application cursor keys", kEmulationVt100, kVt52Keys | kCursorKeysApplication},
-     &GreyRow::vt52},
+    {{"VT52 with application cursor keys", kEmulationVt100, kVt52Keys | kCursorKeysApplication}, &GreyRow::vt52},
     {{"IBM 3101", kEmulationIbm3101, 0}, &GreyRow::ibm3101},
     {{"IBM 3101, every mode bit set", kEmulationIbm3101, 0x0F}, &GreyRow::ibm3101},
 };
@@ -121,7 +130,8 @@ const GreyColumn kGreyColumns[] = {
 const GreyRow* greyRow(unsigned scan)
 {
     for (const GreyRow& row : kGreyTable) {
-        if (row.scan == scan) return &row;
+        if (row.scan == scan)
+            return &row;
     }
     return nullptr;
 }
@@ -136,8 +146,8 @@ TEST(KeyboardTranslation, GreyBlockKeysOfEveryEmulationAndMode)
             SCOPED_TRACE("scan " + hex(scan));
             const GreyRow* row = greyRow(scan);
             const char* expected = row != nullptr ? row->*column.expected : kNone;
-            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard,
-                                              kGreyBlockKey, static_cast<uint8_t>(scan))),
+            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard, kGreyBlockKey,
+                                              static_cast<uint8_t>(scan))),
                       notationOf(bytesOf(expected)));
         }
     }
@@ -149,43 +159,43 @@ TEST(KeyboardTranslation, GreyBlockKeysOfEveryEmulationAndMode)
 struct KeypadRow {
     uint8_t scan;
     const char* ansi;
-    const char* vt100;       // VT100 keypad in application mode
+    const char* vt100; // VT100 keypad in application mode
     const char* vt52;
     const char* ibm3101;
-    const char* numeric;     // VT100 and VT52 keypad in numeric mode, tried first
+    const char* numeric; // VT100 and VT52 keypad in numeric mode, tried first
 };
 
 constexpr KeypadRow kKeypadTable[] = {
     // scan  ANSI                 VT100 appl.  VT52       IBM 3101     numeric
-    {0x47, "ESC [ H",             "ESC O w",   "ESC ? w", "ESC H",     "7"},
-    {0x4F, "ESC [ K",             "ESC O q",   "ESC ? q", "ESC I",     "1"},
-    {0x49, "ESC [ E",             "ESC O y",   "ESC ? y", kNone,       "9"},
-    {0x51, "ESC [ F",             "ESC O s",   "ESC ? s", kNone,       "3"},
-    {0x4B, "ESC [ D",             "ESC O t",   "ESC ? t", "ESC D",     "4"},
-    {0x4D, "ESC [ C",             "ESC O v",   "ESC ? v", "ESC C",     "6"},
-    {0x48, "ESC [ A",             "ESC O x",   "ESC ? x", "ESC A",     "8"},
-    {0x50, "ESC [ B",             "ESC O r",   "ESC ? r", "ESC B",     "2"},
-    {0x4C, kNone,                 "ESC O u",   "ESC ? u", kNone,       "5"},
-    {0x52, kNone,                 "ESC O p",   "ESC ? p", kNone,       "0"},
-    {0x53, "DEL",                 "ESC O n",   "ESC ? n", kNone,       "."},
-    {0x77, "ESC [ L",             kNone,       kNone,     kNone,       kNone},
-    {0x75, "ESC [ N",             kNone,       kNone,     "ESC J",     kNone},
-    {0x84, "ESC [ M",             kNone,       kNone,     "ESC K",     kNone},
-    {0x76, "ESC [ H ESC [ 2 J",   kNone,       kNone,     "ESC L",     kNone},
-    {0x3B, kNone,                 "ESC O P",   "ESC P",   "ESC a CR",  kNone},
-    {0x3C, kNone,                 "ESC O Q",   "ESC Q",   "ESC b CR",  kNone},
-    {0x3D, kNone,                 "ESC O R",   "ESC R",   "ESC c CR",  kNone},
-    {0x3E, kNone,                 "ESC O S",   "ESC S",   "ESC d CR",  kNone},
-    {0x3F, kNone,                 kNone,       kNone,     "ESC e CR",  kNone},
-    {0x40, kNone,                 kNone,       kNone,     "ESC f CR",  kNone},
-    {0x41, kNone,                 kNone,       kNone,     "ESC g CR",  kNone},
-    {0x42, kNone,                 kNone,       kNone,     "ESC h CR",  kNone},
+    {0x47, "ESC [ H", "ESC O w", "ESC ? w", "ESC H", "7"},
+    {0x4F, "ESC [ K", "ESC O q", "ESC ? q", "ESC I", "1"},
+    {0x49, "ESC [ E", "ESC O y", "ESC ? y", kNone, "9"},
+    {0x51, "ESC [ F", "ESC O s", "ESC ? s", kNone, "3"},
+    {0x4B, "ESC [ D", "ESC O t", "ESC ? t", "ESC D", "4"},
+    {0x4D, "ESC [ C", "ESC O v", "ESC ? v", "ESC C", "6"},
+    {0x48, "ESC [ A", "ESC O x", "ESC ? x", "ESC A", "8"},
+    {0x50, "ESC [ B", "ESC O r", "ESC ? r", "ESC B", "2"},
+    {0x4C, kNone, "ESC O u", "ESC ? u", kNone, "5"},
+    {0x52, kNone, "ESC O p", "ESC ? p", kNone, "0"},
+    {0x53, "DEL", "ESC O n", "ESC ? n", kNone, "."},
+    {0x77, "ESC [ L", kNone, kNone, kNone, kNone},
+    {0x75, "ESC [ N", kNone, kNone, "ESC J", kNone},
+    {0x84, "ESC [ M", kNone, kNone, "ESC K", kNone},
+    {0x76, "ESC [ H ESC [ 2 J", kNone, kNone, "ESC L", kNone},
+    {0x3B, kNone, "ESC O P", "ESC P", "ESC a CR", kNone},
+    {0x3C, kNone, "ESC O Q", "ESC Q", "ESC b CR", kNone},
+    {0x3D, kNone, "ESC O R", "ESC R", "ESC c CR", kNone},
+    {0x3E, kNone, "ESC O S", "ESC S", "ESC d CR", kNone},
+    {0x3F, kNone, kNone, kNone, "ESC e CR", kNone},
+    {0x40, kNone, kNone, kNone, "ESC f CR", kNone},
+    {0x41, kNone, kNone, kNone, "ESC g CR", kNone},
+    {0x42, kNone, kNone, kNone, "ESC h CR", kNone},
 };
 
 struct KeypadColumn {
     Mode mode;
-    const char* KeypadRow::*first;     // tried first (null: none)
-    const char* KeypadRow::*expected;  // used when the first column has no entry
+    const char* KeypadRow::*first;    // tried first (null: none)
+    const char* KeypadRow::*expected; // used when the first column has no entry
 };
 
 const KeypadColumn kKeypadColumns[] = {
@@ -195,13 +205,10 @@ const KeypadColumn kKeypadColumns[] = {
     // Only VT100 has a numeric keypad mode.
     {{"ANSI-BBS, every mode bit set", kEmulationAnsiBbs, 0x0F}, nullptr, &KeypadRow::ansi},
     {{"VT100 after reset", kEmulationVt100, kKeyboardNewLine}, nullptr, &KeypadRow::vt100},
-    {{"VT100 application cursor keys", kEmulationVt100, kCursorKeysApplication}, nullptr,
-     &KeypadRow::vt100},
-    {{"VT100 numeric keypad", kEmulationVt100, kKeypadNumeric}, &KeypadRow::numeric,
-     &KeypadRow::vt100},
+    {{"VT100 application cursor keys", kEmulationVt100, kCursorKeysApplication}, nullptr, &KeypadRow::vt100},
+    {{"VT100 numeric keypad", kEmulationVt100, kKeypadNumeric}, &KeypadRow::numeric, &KeypadRow::vt100},
     {{"VT52", kEmulationVt100, kVt52Keys}, nullptr, &KeypadRow::vt52},
-    {{"VT52 numeric keypad", kEmulationVt100, kVt52Keys | kKeypadNumeric}, &KeypadRow::numeric,
-     &KeypadRow::vt52},
+    {{"VT52 numeric keypad", kEmulationVt100, kVt52Keys | kKeypadNumeric}, &KeypadRow::numeric, &KeypadRow::vt52},
     {{"IBM 3101", kEmulationIbm3101, 0}, nullptr, &KeypadRow::ibm3101},
     {{"IBM 3101, every mode bit set", kEmulationIbm3101, 0x0F}, nullptr, &KeypadRow::ibm3101},
 };
@@ -209,7 +216,8 @@ const KeypadColumn kKeypadColumns[] = {
 const KeypadRow* keypadRow(unsigned scan)
 {
     for (const KeypadRow& row : kKeypadTable) {
-        if (row.scan == scan) return &row;
+        if (row.scan == scan)
+            return &row;
     }
     return nullptr;
 }
@@ -222,11 +230,13 @@ TEST(KeyboardTranslation, KeypadAndFunctionKeysOfEveryEmulationAndMode)
             SCOPED_TRACE("scan " + hex(scan));
             const char* expected = kNone;
             if (const KeypadRow* row = keypadRow(scan)) {
-                if (column.first != nullptr) expected = row->*column.first;
-                if (std::strcmp(expected, kNone) == 0) expected = row->*column.expected;
+                if (column.first != nullptr)
+                    expected = row->*column.first;
+                if (std::strcmp(expected, kNone) == 0)
+                    expected = row->*column.expected;
             }
-            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard,
-                                              kKeypadOrFunctionKey, static_cast<uint8_t>(scan))),
+            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard, kKeypadOrFunctionKey,
+                                              static_cast<uint8_t>(scan))),
                       notationOf(bytesOf(expected)));
         }
     }
@@ -250,8 +260,8 @@ TEST(KeyboardTranslation, TtyHasNoKeypadOrGreyBlockKeys)
 struct OperatorRow {
     char ch;
     uint8_t scan;
-    uint8_t mainKeyboardScan;  // the same character typed elsewhere: never translated
-    const char* ansi;          // TTY, ANSI-BBS, ANSI-EXT, AVATAR
+    uint8_t mainKeyboardScan; // the same character typed elsewhere: never translated
+    const char* ansi;         // TTY, ANSI-BBS, ANSI-EXT, AVATAR
     const char* vt100Appl;
     const char* vt100Numeric;
     const char* vt52Appl;
@@ -261,11 +271,11 @@ struct OperatorRow {
 
 constexpr OperatorRow kOperatorTable[] = {
     // key          main  ANSI  VT100 appl. numeric VT52 appl. numeric IBM 3101
-    {'/', 0xE0,     0x35, "/",  "/",        "/",    "/",       "/",    kNone},
-    {'*', 0x37,     0x09, "*",  "ESC O l",  ",",    "ESC ? l", ",",    kNone},
-    {'-', 0x4A,     0x0C, "-",  "ESC O m",  "-",    "ESC ? m", "-",    kNone},
-    {'+', 0x4E,     0x0D, "+",  "+",        "+",    "+",       "+",    kNone},
-    {'\r', 0xE0,    0x1C, "CR", "ESC O M",  "CR",   "ESC ? M", "CR",   kNone},
+    {'/', 0xE0, 0x35, "/", "/", "/", "/", "/", kNone},
+    {'*', 0x37, 0x09, "*", "ESC O l", ",", "ESC ? l", ",", kNone},
+    {'-', 0x4A, 0x0C, "-", "ESC O m", "-", "ESC ? m", "-", kNone},
+    {'+', 0x4E, 0x0D, "+", "+", "+", "+", "+", kNone},
+    {'\r', 0xE0, 0x1C, "CR", "ESC O M", "CR", "ESC ? M", "CR", kNone},
 };
 
 struct OperatorColumn {
@@ -280,13 +290,10 @@ const OperatorColumn kOperatorColumns[] = {
     {{"ANSI-EXT", kEmulationAnsiExt, kKeypadNumeric}, &OperatorRow::ansi},
     {{"AVATAR", kEmulationAvatar, 0}, &OperatorRow::ansi},
     {{"VT100 application keypad", kEmulationVt100, 0}, &OperatorRow::vt100Appl},
-    {{"VT100 application keypad and cursor keys", kEmulationVt100, kCursorKeysApplication},
-     &OperatorRow::vt100Appl},
-    {{"VT100 numeric keypad", kEmulationVt100, kKeypadNumeric | kKeyboardNewLine},
-     &OperatorRow::vt100Numeric},
+    {{"VT100 application keypad and cursor keys", kEmulationVt100, kCursorKeysApplication}, &OperatorRow::vt100Appl},
+    {{"VT100 numeric keypad", kEmulationVt100, kKeypadNumeric | kKeyboardNewLine}, &OperatorRow::vt100Numeric},
     {{"VT52 application keypad", kEmulationVt100, kVt52Keys}, &OperatorRow::vt52Appl},
-    {{"VT52 numeric keypad", kEmulationVt100, kVt52Keys | kKeypadNumeric},
-     &OperatorRow::vt52Numeric},
+    {{"VT52 numeric keypad", kEmulationVt100, kVt52Keys | kKeypadNumeric}, &OperatorRow::vt52Numeric},
     {{"IBM 3101", kEmulationIbm3101, 0}, &OperatorRow::ibm3101},
     {{"IBM 3101 numeric keypad", kEmulationIbm3101, kKeypadNumeric}, &OperatorRow::ibm3101},
 };
@@ -298,11 +305,9 @@ TEST(KeyboardTranslation, OperatorKeysOfEveryEmulationAndMode)
         for (const OperatorRow& row : kOperatorTable) {
             SCOPED_TRACE(std::string("key ") + notationOf(std::string(1, row.ch)));
             const auto ch = static_cast<uint8_t>(row.ch);
-            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard, ch,
-                                              row.scan)),
+            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard, ch, row.scan)),
                       notationOf(bytesOf(row.*column.expected)));
-            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard, ch,
-                                              row.mainKeyboardScan)),
+            EXPECT_EQ(notationOf(translateKey(column.mode.emulation, column.mode.fbKeyboard, ch, row.mainKeyboardScan)),
                       kNone);
         }
     }
@@ -314,14 +319,12 @@ TEST(KeyboardTranslation, OrdinaryCharactersHaveNoEntry)
         uint8_t ch;
         uint8_t scan;
     };
-    const Key keys[] = {{'a', 0x1E}, {'A', 0x1E}, {'7', 0x08}, {'7', 0x47}, {0x1B, 0x01},
-                        {'\r', 0x1C}, {0xE0, 0x00}};
+    const Key keys[] = {{'a', 0x1E}, {'A', 0x1E}, {'7', 0x08}, {'7', 0x47}, {0x1B, 0x01}, {'\r', 0x1C}, {0xE0, 0x00}};
     for (int emulation = kEmulationTty; emulation <= kEmulationAvatar; ++emulation) {
         for (uint8_t fbKeyboard : {0x00, 0x02, 0x04, 0x07}) {
             for (const Key& key : keys) {
-                SCOPED_TRACE("emulation " + std::to_string(emulation) + " mode " +
-                             hex(fbKeyboard) + " character " + hex(key.ch) + " scan " +
-                             hex(key.scan));
+                SCOPED_TRACE("emulation " + std::to_string(emulation) + " mode " + hex(fbKeyboard) + " character " +
+                             hex(key.ch) + " scan " + hex(key.scan));
                 EXPECT_FALSE(translateKey(emulation, fbKeyboard, key.ch, key.scan));
             }
         }
@@ -414,5 +417,5 @@ TEST(KeyboardHandOver, LongestStringFitsExactly)
     EXPECT_STREQ(buffer.data(), "\033[H\033[2J");
 }
 
-}  // namespace
-}  // namespace kxwinutl::kbd
+} // namespace
+} // namespace kxwinutl::kbd

@@ -26,9 +26,11 @@ TEST(RecordBlock, ChainedZeroFilledAlignedRecordsFreedInAnyOrder)
         for (size_t i = 0; i < records.size(); ++i) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(records[i]);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % alignof(std::max_align_t), 0u);
-            EXPECT_TRUE(std::all_of(bytes + sizeof(MINIRECORDCORE), bytes + size, [](unsigned char b) { return b == 0; }));
+            EXPECT_TRUE(
+                std::all_of(bytes + sizeof(MINIRECORDCORE), bytes + size, [](unsigned char b) { return b == 0; }));
             if (i > 0) {
-                EXPECT_GE(reinterpret_cast<const char*>(records[i]), reinterpret_cast<const char*>(records[i - 1]) + size);
+                EXPECT_GE(reinterpret_cast<const char*>(records[i]),
+                          reinterpret_cast<const char*>(records[i - 1]) + size);
             }
         }
         // Each record holds its own bytes: filling one leaves its neighbours alone.

@@ -95,7 +95,7 @@ TEST_F(Vdo, HideRestoresExactlyTheCoveredCellsAndRewritesOnlyThose)
     VdoWindowWrtCharStrAtt(low, "abcdefghijklmnopqr", 0, 0, 0x1E);
     VdoRefreshScreen();
 
-    uint16_t top = VdoCreateWindow(3, 4, 2, 4, 0);   // half over low, half over the primal
+    uint16_t top = VdoCreateWindow(3, 4, 2, 4, 0); // half over low, half over the primal
     VdoWindowWrtCharStrAtt(top, "WXYZWXYZWXYZ", 0, 0, 0x4F);
     VdoRefreshScreen();
     EXPECT_EQ(screenRow(2), " ghiWXYZ    ");
@@ -108,8 +108,8 @@ TEST_F(Vdo, HideRestoresExactlyTheCoveredCellsAndRewritesOnlyThose)
     EXPECT_EQ(screenRow(2), "####jkl ####");
     EXPECT_EQ(screenRow(3), "####pqr ####");
     EXPECT_EQ(screenRow(4), "####    ####");
-    EXPECT_EQ(screenAttr(2, 4), 0x1E);   // low's attribute came back with its character
-    EXPECT_EQ(screenAttr(2, 7), 0x07);   // the primal object's cell
+    EXPECT_EQ(screenAttr(2, 4), 0x1E); // low's attribute came back with its character
+    EXPECT_EQ(screenAttr(2, 7), 0x07); // the primal object's cell
 
     // Showing it again draws all of it, and nothing else.
     markScreen();
@@ -176,7 +176,7 @@ TEST_F(Vdo, AnEqualWriteMarksNothingAndARefreshThenWritesNothing)
     EXPECT_EQ(screenRow(1), "########");
 
     const uint8_t cell[2] = {'b', 0x07};
-    VdoWindowWrtNCell(w, cell, 2, 0, 0);   // 'a' changes, 'b' stays
+    VdoWindowWrtNCell(w, cell, 2, 0, 0); // 'a' changes, 'b' stays
     EXPECT_EQ(o->pChanged[0], 1);
     EXPECT_EQ(o->pChanged[1], 0);
     VdoRefreshScreen();
@@ -217,9 +217,9 @@ struct TtyCase {
     const char* name;
     uint32_t startCol;
     std::string text;
-    uint32_t row, col;          // cursor afterwards
+    uint32_t row, col; // cursor afterwards
     uint32_t written;
-    const char* row0;           // the window's first row afterwards (8 columns shown)
+    const char* row0; // the window's first row afterwards (8 columns shown)
 };
 
 TEST_F(Vdo, TtyOutput)
@@ -261,7 +261,7 @@ TEST_F(Vdo, LineFeedOnTheLastRowScrollsWithTheFillCell)
     uint16_t w = VdoCreateWindow(2, 3, 0, 0, 0);
     VdoSetWindowDefaultCell(w, '-', 0x12);
     VdoWindowWrtTTY(w, "abc");
-    VdoWindowWrtTTY(w, "de\nf");   // wraps to row 1, then the line feed scrolls
+    VdoWindowWrtTTY(w, "de\nf"); // wraps to row 1, then the line feed scrolls
     uint8_t cells[12] = {};
     uint32_t length = sizeof cells;
     VdoWindowReadCellStr(w, cells, &length, 0, 0);
@@ -291,7 +291,7 @@ TEST_F(Vdo, ResizeKeepsTheTopLeftAndTheCursorInside)
     EXPECT_EQ(screenRow(2).substr(0, 8), " ghi    ");
     EXPECT_EQ(screenRow(3).substr(0, 8), "        ");
 
-    ASSERT_EQ(VdoSetWindowSize(w, 3, 0), 1);   // 0 keeps the columns
+    ASSERT_EQ(VdoSetWindowSize(w, 3, 0), 1); // 0 keeps the columns
     o = VdoQueryWindowObject(w);
     EXPECT_EQ(o->ulCols, 3u);
     EXPECT_EQ(screenRow(2).substr(0, 8), " ghi    ");
@@ -309,11 +309,11 @@ TEST_F(Vdo, MovesStopAtTheScreenEdges)
     uint16_t w = VdoCreateWindow(3, 4, 4, 5, 0);
     VdoWindowWrtCharStr(w, "xxxxxxxxxxxx", 0, 0);
     for (int i = 0; i < 5; ++i)
-        VdoMoveWindow(w, 2);   // down
+        VdoMoveWindow(w, 2); // down
     DisplayObject* o = VdoQueryWindowObject(w);
-    EXPECT_EQ(o->ulTop, 5u);   // last row on the screen's last row
+    EXPECT_EQ(o->ulTop, 5u); // last row on the screen's last row
     for (int i = 0; i < 5; ++i)
-        VdoMoveWindow(w, 1);   // right
+        VdoMoveWindow(w, 1); // right
     EXPECT_EQ(o->ulLeft, 6u);
     for (int i = 0; i < 9; ++i) {
         VdoMoveWindow(w, 0);
@@ -323,9 +323,9 @@ TEST_F(Vdo, MovesStopAtTheScreenEdges)
     EXPECT_EQ(o->ulLeft, 0u);
     VdoRefreshScreen();
     EXPECT_EQ(screenRow(0), "xxxx      ");
-    EXPECT_EQ(screenRow(3), "          ");   // the cells it left show the primal object again
+    EXPECT_EQ(screenRow(3), "          "); // the cells it left show the primal object again
 
-    EXPECT_EQ(VdoSetWindowPos(w, 6, 0), 0);   // would pass the bottom edge
+    EXPECT_EQ(VdoSetWindowPos(w, 6, 0), 0); // would pass the bottom edge
     EXPECT_EQ(VdoSetWindowPos(w, 0, 7), 0);
     EXPECT_EQ(VdoSetWindowPos(w, 5, 6), 1);
     VdoRefreshScreen();
@@ -342,16 +342,16 @@ TEST_F(Vdo, WindowsPassingTheScreenEdgeAreCut)
     DisplayObject* o = VdoQueryWindowObject(w);
     EXPECT_EQ(o->ulRows, 2u);
     EXPECT_EQ(o->ulCols, 4u);
-    uint16_t far = VdoCreateWindow(2, 2, 40, 40, 0);   // pulled back onto the last cell
+    uint16_t far = VdoCreateWindow(2, 2, 40, 40, 0); // pulled back onto the last cell
     o = VdoQueryWindowObject(far);
     EXPECT_EQ(o->ulTop, 4u);
     EXPECT_EQ(o->ulLeft, 9u);
     EXPECT_EQ(o->ulRows, 1u);
     EXPECT_EQ(o->ulCols, 1u);
-    EXPECT_EQ(VdoWindowWrtCharStr(w, "0123456789", 0, 0), 8u);   // stops at the last cell
+    EXPECT_EQ(VdoWindowWrtCharStr(w, "0123456789", 0, 0), 8u); // stops at the last cell
     VdoRefreshScreen();
     EXPECT_EQ(screenRow(3), "      0123");
-    EXPECT_EQ(screenRow(4), "      456 ");   // the last cell shows the later window
+    EXPECT_EQ(screenRow(4), "      456 "); // the last cell shows the later window
 }
 
 TEST_F(Vdo, ASecondHideDoesNothing)
@@ -370,12 +370,12 @@ TEST_F(Vdo, ASecondHideDoesNothing)
     VdoWindowWrtCharStr(high, "hh", 0, 0);
     VdoRefreshScreen();
     EXPECT_EQ(screenRow(1), " LL   ");
-    VdoCloseWindow(high);   // closing hides once more
+    VdoCloseWindow(high); // closing hides once more
     VdoRefreshScreen();
     EXPECT_EQ(screenRow(1), " LL   ");
     EXPECT_EQ(entry(low, 0, 1).usAbove, 0);
     EXPECT_EQ(entry(low, 0, 1).usBelow, 0);
-    EXPECT_EQ(VdoCreateWindow(1, 1, 0, 0, 0), high);   // the lowest free handle is reused
+    EXPECT_EQ(VdoCreateWindow(1, 1, 0, 0, 0), high); // the lowest free handle is reused
 }
 
 TEST_F(Vdo, InvalidHandlesAndNullArguments)
@@ -424,9 +424,9 @@ TEST_F(Vdo, EmulationsDrawIntoWindows)
     const char stream[] = "\x1b[2J\x1b[1;1H\x1b[1;31mred\x1b[0m\r\nline2\r\n3\r\n4\r\n5";
     EmuPutString(emu, reinterpret_cast<const uint8_t*>(stream), sizeof stream - 1);
     VdoRefreshScreen();
-    EXPECT_EQ(screenRow(3).substr(5, 10), "line2     ");   // scrolled up by one
+    EXPECT_EQ(screenRow(3).substr(5, 10), "line2     "); // scrolled up by one
     EXPECT_EQ(screenRow(6).substr(5, 10), "5         ");
-    EXPECT_EQ(screenRow(2), std::string(30, ' '));      // nothing outside the window
+    EXPECT_EQ(screenRow(2), std::string(30, ' ')); // nothing outside the window
     uint16_t row = 0, col = 0;
     VioGetCurPos(&row, &col, 0);
     EXPECT_EQ(row, 6);
@@ -436,7 +436,7 @@ TEST_F(Vdo, EmulationsDrawIntoWindows)
     EmuPutString(emu, reinterpret_cast<const uint8_t*>(colour), sizeof colour - 1);
     VdoRefreshScreen();
     EXPECT_EQ(screenRow(3).substr(5, 2), "Xi");
-    EXPECT_EQ(screenAttr(3, 5), 0x0C);   // bright red on black
+    EXPECT_EQ(screenAttr(3, 5), 0x0C); // bright red on black
     EmuCloseEmulation(emu);
     VdoRegisterAtermio(0);
 }

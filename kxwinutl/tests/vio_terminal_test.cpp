@@ -101,11 +101,11 @@ TEST_F(TerminalScreen, TakesTheTerminalsSizeAndRawModeAndGivesThemBack)
     ws.ws_row = 8;
     ws.ws_col = 30;
     ioctl(pty.slave, TIOCSWINSZ, &ws);
-    raise(SIGWINCH);   // the kernel sends it only to the terminal's foreground group
+    raise(SIGWINCH); // the kernel sends it only to the terminal's foreground group
     ASSERT_EQ(VioGetMode(&m, 0), 0);
     EXPECT_EQ(m.row, 8);
     EXPECT_EQ(m.col, 30);
-    EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos);   // repainted from clear
+    EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos); // repainted from clear
 
     kxwinutl::vio::detachTerminal();
     EXPECT_EQ(pty.drain(), "\x1b[0m\x1b[?25h\x1b[?1049l");
@@ -124,7 +124,7 @@ TEST_F(TerminalScreen, UnchangedRefreshSendsNothingAndOneCellOneMove)
 
     VdoRefreshScreen();
     EXPECT_EQ(pty.drain(), "");
-    VdoShowWindow(w, 1);   // every cell of the window marked: the terminal shows them already
+    VdoShowWindow(w, 1); // every cell of the window marked: the terminal shows them already
     EXPECT_EQ(pty.drain(), "");
     uint8_t cells[40];
     uint16_t cb = sizeof cells;
@@ -170,8 +170,8 @@ TEST_F(TerminalScreen, AScrolledWindowGoesOutAsLineFeeds)
     VdoRefreshScreen();
     EXPECT_EQ(pty.drain(), "\n\nnew");
     // A row's blank tail goes out as one erase from its first changed cell.
-    VdoWindowWrtCharStr(w, "      ", 2, 0);   // "line 5" wiped
-    VdoWindowWrtCharStr(w, " ", 1, 5);        // "line 4" loses its digit
+    VdoWindowWrtCharStr(w, "      ", 2, 0); // "line 5" wiped
+    VdoWindowWrtCharStr(w, " ", 1, 5);      // "line 4" loses its digit
     VdoRefreshScreen();
     EXPECT_EQ(pty.drain(), "\x1b[2;6H\x1b[K\x1b[3;1H\x1b[K");
 }
@@ -188,16 +188,16 @@ TEST_F(TerminalScreen, ColoursFromThePcAttributeAndCodePage437AsUnicode)
     };
     const Case cases[] = {
         {0xC9, 0x1F, "\x1b[0;1;97;44m\xe2\x95\x94"},   // ╔ bright white on blue
-        {0xCD, 0x1F, "\xe2\x95\x90"},                   // ═ same colours: no SGR
-        {0xDB, 0x04, "\x1b[0;31;40m\xe2\x96\x88"},      // █ red (PC 4) on black
-        {0xB0, 0x9E, "\x1b[0;1;5;93;44m\xe2\x96\x91"},  // ░ yellow on blue, blinking
-        {'a', 0x07, "\x1b[0ma"},                        // the terminal's own colours
-        {0x00, 0x07, " "},                              // code 0 shows as a blank
-        {0x01, 0x07, "\xe2\x98\xba"},                   // ☺
-        {'x', 0x1E, "\x1b[0;1;93;44mx"},                 // yellow on blue
-        {'y', 0x1B, "\x1b[96my"},                        // only the foreground changes
-        {'z', 0x2B, "\x1b[42mz"},                        // only the background
-        {'w', 0x24, "\x1b[0;31;42mw"},                   // bold ends: everything again
+        {0xCD, 0x1F, "\xe2\x95\x90"},                  // ═ same colours: no SGR
+        {0xDB, 0x04, "\x1b[0;31;40m\xe2\x96\x88"},     // █ red (PC 4) on black
+        {0xB0, 0x9E, "\x1b[0;1;5;93;44m\xe2\x96\x91"}, // ░ yellow on blue, blinking
+        {'a', 0x07, "\x1b[0ma"},                       // the terminal's own colours
+        {0x00, 0x07, " "},                             // code 0 shows as a blank
+        {0x01, 0x07, "\xe2\x98\xba"},                  // ☺
+        {'x', 0x1E, "\x1b[0;1;93;44mx"},               // yellow on blue
+        {'y', 0x1B, "\x1b[96my"},                      // only the foreground changes
+        {'z', 0x2B, "\x1b[42mz"},                      // only the background
+        {'w', 0x24, "\x1b[0;31;42mw"},                 // bold ends: everything again
     };
     uint16_t col = 0;
     for (const Case& c : cases) {

@@ -53,10 +53,10 @@ bool sameRecords(const CallLogData& a, const CallLogData& b)
     for (size_t i = 0; i < a.records.size(); ++i) {
         const CallRecord& x = a.records[i];
         const CallRecord& y = b.records[i];
-        if (std::memcmp(&x.date, &y.date, sizeof x.date) != 0 || x.timeStart.hours != y.timeStart.hours
-            || x.timeStart.minutes != y.timeStart.minutes || x.timeEnd.seconds != y.timeEnd.seconds
-            || x.fNoCallback != y.fNoCallback || asWritten(x.pszNumber) != y.pszNumber
-            || asWritten(x.pszName) != y.pszName || noteAsWritten(x.pszNote) != y.pszNote)
+        if (std::memcmp(&x.date, &y.date, sizeof x.date) != 0 || x.timeStart.hours != y.timeStart.hours ||
+            x.timeStart.minutes != y.timeStart.minutes || x.timeEnd.seconds != y.timeEnd.seconds ||
+            x.fNoCallback != y.fNoCallback || asWritten(x.pszNumber) != y.pszNumber ||
+            asWritten(x.pszName) != y.pszName || noteAsWritten(x.pszNote) != y.pszNote)
             return false;
     }
     return true;

@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto again = ParseCallLine(written);
     if (!again)
         std::abort();
-    if (again->date.year != parsed->date.year || again->date.month != parsed->date.month
-        || again->date.day != parsed->date.day || again->timeStart.hours != parsed->timeStart.hours
-        || again->timeEnd.seconds != parsed->timeEnd.seconds || again->callback != parsed->callback)
+    if (again->date.year != parsed->date.year || again->date.month != parsed->date.month ||
+        again->date.day != parsed->date.day || again->timeStart.hours != parsed->timeStart.hours ||
+        again->timeEnd.seconds != parsed->timeEnd.seconds || again->callback != parsed->callback)
         std::abort();
     // Numbers and names may lose line breaks to blanks, and the note its final line ends; line
     // feeds alone in the note become CR LF once, and from then on the note stays as it is.

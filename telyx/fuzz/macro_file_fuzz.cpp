@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     telyx::MacroList list;
     telyx::LoadMacros(list, path);
     for (const telyx::MacroEntry& entry : list.entries) {
-        if (entry.szName.isEmpty() || entry.szName.toUcs4().size() > telyx::kMacroTextMax
-            || entry.szNumber.toUcs4().size() > telyx::kMacroTextMax)
+        if (entry.szName.isEmpty() || entry.szName.toUcs4().size() > telyx::kMacroTextMax ||
+            entry.szNumber.toUcs4().size() > telyx::kMacroTextMax)
             std::abort();
     }
     // The same bytes as a phone book: look up the first macro's name and number in it.

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     for (const telyx::MacroEntry& entry : telyx::ParseMacroText(bytes)) {
-        if (entry.szName.isEmpty() || entry.szName.toUcs4().size() > telyx::kMacroTextMax
-            || entry.szNumber.toUcs4().size() > telyx::kMacroTextMax)
+        if (entry.szName.isEmpty() || entry.szName.toUcs4().size() > telyx::kMacroTextMax ||
+            entry.szNumber.toUcs4().size() > telyx::kMacroTextMax)
             __builtin_trap();
     }
 

@@ -100,10 +100,7 @@ void whenModalOpens(std::function<void(D&)> action)
     poll->start(10);
 }
 
-std::string text(const TemplateDialog& dialog, int id)
-{
-    return dialog.controlText(id).toStdString();
-}
+std::string text(const TemplateDialog& dialog, int id) { return dialog.controlText(id).toStdString(); }
 
 class CallEntryWindow : public ::testing::Test {
 protected:
@@ -180,7 +177,11 @@ TEST_F(CallEntryWindow, IncomingCallWithNothingFilledIn)
     click(dialog, TemplateDialog::kIdOk);
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(inboundLog(), QByteArray("20240506\x04" "100000\x04" "100105\x04" " \x04\x04\x04\r\n"));
+    EXPECT_EQ(inboundLog(),
+              QByteArray("20240506\x04"
+                         "100000\x04"
+                         "100105\x04"
+                         " \x04\x04\x04\r\n"));
     EXPECT_EQ(outboundLog(), QByteArray("(no file)"));
 }
 
@@ -205,8 +206,18 @@ TEST_F(CallEntryWindow, OpensForEachKindOfCall)
         bool completeShown;
     };
     const Case cases[] = {
-        {"from the dialler, macro exists", {std::nullopt, QString("555-1234"), false}, "Outbound Call", "To:", "Office", false},
-        {"from the dialler, unknown number", {std::nullopt, QString("555-0000"), false}, "Outbound Call", "To:", "", false},
+        {"from the dialler, macro exists",
+         {std::nullopt, QString("555-1234"), false},
+         "Outbound Call",
+         "To:",
+         "Office",
+         false},
+        {"from the dialler, unknown number",
+         {std::nullopt, QString("555-0000"), false},
+         "Outbound Call",
+         "To:",
+         "",
+         false},
         {"dialled from the report", {QString("Ann"), QString("555-1234"), false}, "Outbound Call", "To:", "Ann", false},
         {"call-back from the report", {QString("Ann"), QString("555-1234"), true}, "Outbound Call", "To:", "Ann", true},
         {"parameters without a number", {std::nullopt, std::nullopt, false}, "Incoming Call", "From:", "", false},
@@ -232,7 +243,13 @@ TEST_F(CallEntryWindow, OutboundCallIsLoggedToTheOutboundLog)
     clock_.advance(90);
     click(dialog, TemplateDialog::kIdOk);
     EXPECT_EQ(dialog.result(), 1);
-    EXPECT_EQ(outboundLog(), QByteArray("20240506\x04" "100000\x04" "100130\x04" " \x04" "555-1234\x04" "Office\x04\r\n"));
+    EXPECT_EQ(outboundLog(),
+              QByteArray("20240506\x04"
+                         "100000\x04"
+                         "100130\x04"
+                         " \x04"
+                         "555-1234\x04"
+                         "Office\x04\r\n"));
     EXPECT_EQ(inboundLog(), QByteArray("(no file)"));
 }
 
@@ -243,7 +260,11 @@ TEST_F(CallEntryWindow, DoneWithoutStopEndsTheCallWhenDoneIsPressed)
     clock_.advance(45);
     click(dialog, TemplateDialog::kIdOk);
     EXPECT_FALSE(dialog.timerRunning());
-    EXPECT_EQ(inboundLog(), QByteArray("20240506\x04" "100000\x04" "100045\x04" " \x04\x04\x04\r\n"));
+    EXPECT_EQ(inboundLog(),
+              QByteArray("20240506\x04"
+                         "100000\x04"
+                         "100045\x04"
+                         " \x04\x04\x04\r\n"));
 }
 
 TEST_F(CallEntryWindow, DoneAfterStopKeepsTheEndSetByStop)
@@ -268,8 +289,14 @@ TEST_F(CallEntryWindow, DoneAfterStopKeepsTheEndSetByStop)
     click(dialog, TemplateDialog::kIdOk);
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_TRUE(dialog.activeCall().fCallback);
-    EXPECT_EQ(inboundLog(), QByteArray("20240506\x04" "100000\x04" "100040\x04" "*\x04" "555-7777\x04" "Ann\x04"
-                                       "Wants a quote\\r\\nfor C:\\\\temp\r\n"))
+    EXPECT_EQ(inboundLog(),
+              QByteArray("20240506\x04"
+                         "100000\x04"
+                         "100040\x04"
+                         "*\x04"
+                         "555-7777\x04"
+                         "Ann\x04"
+                         "Wants a quote\\r\\nfor C:\\\\temp\r\n"))
         << "the note's line feed is written as CR LF";
 }
 
@@ -303,7 +330,11 @@ TEST_F(CallEntryWindow, StopThenEditAcrossTheYearEnd)
 
     clock_.advance(600);
     click(dialog, TemplateDialog::kIdOk);
-    EXPECT_EQ(inboundLog(), QByteArray("19961231\x04" "235900\x04" "000100\x04" " \x04\x04\x04\r\n"));
+    EXPECT_EQ(inboundLog(),
+              QByteArray("19961231\x04"
+                         "235900\x04"
+                         "000100\x04"
+                         " \x04\x04\x04\r\n"));
 }
 
 TEST_F(CallEntryWindow, CancelAndClosingLogNothing)
@@ -433,7 +464,12 @@ TEST_F(CallEntryWindow, TheIncomingButtonOfTheMainWindowOpensItAndDoneLogsTheCal
     QTest::mouseClick(main.button(MainDialog::kIdIncoming), Qt::LeftButton);
 
     EXPECT_TRUE(opened);
-    EXPECT_EQ(inboundLog(), QByteArray("20240506\x04" "100000\x04" "100005\x04" " \x04" "555-4242\x04\x04\r\n"));
+    EXPECT_EQ(inboundLog(),
+              QByteArray("20240506\x04"
+                         "100000\x04"
+                         "100005\x04"
+                         " \x04"
+                         "555-4242\x04\x04\r\n"));
 }
 
 class EditCallTimeWindow : public CallEntryWindow {
@@ -478,7 +514,13 @@ TEST_F(EditCallTimeWindow, TwentyFourHourCountryRefuses2400AndTakes2359)
 
 TEST_F(EditCallTimeWindow, EachRefusedTextHasItsMessage)
 {
-    struct Case { int dateFormat; const char* date; const char* time; const char* duration; const char* message; };
+    struct Case {
+        int dateFormat;
+        const char* date;
+        const char* time;
+        const char* duration;
+        const char* message;
+    };
     const Case cases[] = {
         {0, "1996-12-31", "10:00", "0:01:00", "The date you entered was not recognized."},
         {2, "1996-12-31", "10:00", "0:01:00", nullptr},

@@ -40,7 +40,8 @@ std::vector<Call> makeCalls(size_t count)
     std::vector<Call> calls;
     for (size_t i = 0; i < count; ++i) {
         Call c;
-        c.date = CDATE{uint8_t(1 + random() % 28), uint8_t(1 + random() % 12), uint16_t(random() % 8 ? 1990 + random() % 40 : 996)};
+        c.date = CDATE{uint8_t(1 + random() % 28), uint8_t(1 + random() % 12),
+                       uint16_t(random() % 8 ? 1990 + random() % 40 : 996)};
         c.start = CTIME{uint8_t(random() % 24), uint8_t(random() % 60), uint8_t(random() % 60), 0};
         c.end = CTIME{uint8_t(random() % 24), uint8_t(random() % 60), uint8_t(random() % 60), 0};
         c.callback = random() % 5 == 0;
@@ -144,8 +145,9 @@ TEST(CallLogGap, OtherLinesOfTheInboundLogLeaveNoGapBeforeTheOutboundCalls)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string S = "\x04";
-    writeBytes(dir.filePath("in.log"), "\r\nnot a call\r\n19990101" + S + "100000" + S + "100100" + S + " " + S + "111" + S +
-                                           "In" + S + "\r\nshort\r\n");
+    writeBytes(dir.filePath("in.log"),
+               "\r\nnot a call\r\n19990101" + S + "100000" + S + "100100" + S + " " + S + "111" + S + "In" + S +
+                   "\r\nshort\r\n");
     const std::vector<Call> outbound = {
         {CDATE{2, 1, 1999}, CTIME{11, 0, 0, 0}, CTIME{11, 1, 0, 0}, true, "222", "Out one", "a\r\nb"},
         {CDATE{3, 1, 1999}, CTIME{12, 0, 0, 0}, CTIME{12, 1, 0, 0}, false, "333", "Out two", ""},
@@ -182,10 +184,11 @@ TEST(CallLineWriter, BreakingCharactersAnywhereInTheTextsAreHandled)
             if (special != '\\')
                 asField[at] = ' ';
             const std::string note = text + "xyz";
-            const std::string line = FormatCallLine(CDATE{5, 3, 1996}, CTIME{9, 59, 30, 0}, CTIME{10, 0, 10, 0}, false,
-                                                    text, text, note);
-            EXPECT_EQ(line, "19960305" + S + "095930" + S + "100010" + S + " " + S + asField + S + asField + S +
-                                EscapeNote(note) + "\r\n");
+            const std::string line =
+                FormatCallLine(CDATE{5, 3, 1996}, CTIME{9, 59, 30, 0}, CTIME{10, 0, 10, 0}, false, text, text, note);
+            EXPECT_EQ(line,
+                      "19960305" + S + "095930" + S + "100010" + S + " " + S + asField + S + asField + S +
+                          EscapeNote(note) + "\r\n");
         }
     }
 }

@@ -20,16 +20,64 @@ namespace {
 
 // Texts chosen around the key's edges; the generator below combines them.
 const std::vector<std::string> kTexts = {
-    "", "a", "A", "ab", "aB", "abcdefg", "ABCDEFG", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefghI",
-    "abcdefgh ", "abcdefg\x7f", "abc", "abc ", "abc!", "abc@", "abc[", "abc_", "abc`", "abc{", "abc~",
-    "555-1234", "555-12345", "555-1234 ", "555 1234", "0171 555 0101", "0171 555 0102", "+44 20 7946 0000",
-    "+44 20 7946 0001", "Zoë", "ZOË", "Zoe", "Zoëa", "Zo", "zoz", "Ärger", "ärger", "Arger", "Müller", "MÜLLER",
-    "Mueller", "Mu\xcc\x88ller", // u with a combining diaeresis
-    "\xe2\x84\xaa" "elvin",      // KELVIN SIGN folds to k
-    "kelvin", "Kelvin", "\xc5\xbf" "tar", // LONG S folds to s
-    "star", "Star", "\xf0\x9f\x93\x9e phone", // a character outside the basic plane
-    "\xef\xbc\xa1" "bc",                      // FULLWIDTH A
-    "abcdefg\xc3\xa9", "abcdefgh\xc3\xa9", "\xc3\xa9", "\xc3\x89",
+    "",
+    "a",
+    "A",
+    "ab",
+    "aB",
+    "abcdefg",
+    "ABCDEFG",
+    "abcdefgh",
+    "ABCDEFGH",
+    "abcdefghi",
+    "abcdefghI",
+    "abcdefgh ",
+    "abcdefg\x7f",
+    "abc",
+    "abc ",
+    "abc!",
+    "abc@",
+    "abc[",
+    "abc_",
+    "abc`",
+    "abc{",
+    "abc~",
+    "555-1234",
+    "555-12345",
+    "555-1234 ",
+    "555 1234",
+    "0171 555 0101",
+    "0171 555 0102",
+    "+44 20 7946 0000",
+    "+44 20 7946 0001",
+    "Zoë",
+    "ZOË",
+    "Zoe",
+    "Zoëa",
+    "Zo",
+    "zoz",
+    "Ärger",
+    "ärger",
+    "Arger",
+    "Müller",
+    "MÜLLER",
+    "Mueller",
+    "Mu\xcc\x88ller", // u with a combining diaeresis
+    "\xe2\x84\xaa"
+    "elvin", // KELVIN SIGN folds to k
+    "kelvin",
+    "Kelvin",
+    "\xc5\xbf"
+    "tar", // LONG S folds to s
+    "star",
+    "Star",
+    "\xf0\x9f\x93\x9e phone", // a character outside the basic plane
+    "\xef\xbc\xa1"
+    "bc", // FULLWIDTH A
+    "abcdefg\xc3\xa9",
+    "abcdefgh\xc3\xa9",
+    "\xc3\xa9",
+    "\xc3\x89",
 };
 
 struct TestCall {
@@ -105,7 +153,8 @@ TEST_F(SortKeyOrder, StableSortsGiveTheSameOrderAsTheTexts)
 {
     const auto sorted = [this](auto compare) {
         std::vector<const CallRecord*> v = order;
-        std::stable_sort(v.begin(), v.end(), [&](const CallRecord* x, const CallRecord* y) { return compare(*x, *y) < 0; });
+        std::stable_sort(v.begin(), v.end(),
+                         [&](const CallRecord* x, const CallRecord* y) { return compare(*x, *y) < 0; });
         return v;
     };
     EXPECT_EQ(sorted(CompareNumber), sorted(byNumberTexts));

@@ -26,15 +26,9 @@ using namespace telyx;
 
 namespace {
 
-QString fixture(const char* name)
-{
-    return QStringLiteral(KX_TEST_DATA_DIR "/calllog/") + QString::fromLatin1(name);
-}
+QString fixture(const char* name) { return QStringLiteral(KX_TEST_DATA_DIR "/calllog/") + QString::fromLatin1(name); }
 
-std::string fixtureBytes(const char* name)
-{
-    return readBytes(fixture(name));
-}
+std::string fixtureBytes(const char* name) { return readBytes(fixture(name)); }
 
 class CallLogTest : public ::testing::Test {
 protected:
@@ -60,12 +54,14 @@ TEST_F(CallLogTest, AppendedLinesMatchTheHandWrittenFixtureByteForByte)
          "Line one\r\nLine two"},
         // A three-digit year takes four places; separators and line breaks in the number and
         // name become blanks; backslashes are doubled; the note's final CR LF goes.
-        {MakeDateTime(996, 2, 29, 12, 0, 0), MakeDateTime(996, 2, 29, 12, 0, 5), true, "12\x04" "34", "Bob\r\nJr",
-         "C:\\new\\tab\\ and \\n stays\r\n"},
+        {MakeDateTime(996, 2, 29, 12, 0, 0), MakeDateTime(996, 2, 29, 12, 0, 5), true,
+         "12\x04"
+         "34",
+         "Bob\r\nJr", "C:\\new\\tab\\ and \\n stays\r\n"},
         // Past midnight: dated on the start day, the end time is simply earlier.
         {MakeDateTime(2024, 12, 31, 23, 59, 50), MakeDateTime(2025, 1, 1, 0, 0, 20), false, "", "", "\r\n\r\n"},
-        {MakeDateTime(12, 1, 1, 0, 0, 0), MakeDateTime(12, 1, 1, 0, 0, 1), true, "+44 20 7946 0000",
-         "Zoë Ångström", "ünïcödé\nnote"}, // a line feed alone is written as CR LF
+        {MakeDateTime(12, 1, 1, 0, 0, 0), MakeDateTime(12, 1, 1, 0, 0, 1), true, "+44 20 7946 0000", "Zoë Ångström",
+         "ünïcödé\nnote"}, // a line feed alone is written as CR LF
     };
     const QString log = path("appended.log");
     for (const Appended& call : calls)
@@ -328,18 +324,21 @@ TEST_F(CallLogTest, RewriteInPlaceAfterABackupWhenTheFolderTakesNoNewFile)
     ASSERT_EQ(LoadCallLog(kInboundLog, inbound, data), 3u);
     data.records[0].fDeleted = 1;
 
-    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs, [&] { return RewriteCallLog(kInboundLog, inbound, data) ? 1 : 0; }),
-              0) << "without a backup folder the rewrite cannot happen";
+    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs,
+                                          [&] { return RewriteCallLog(kInboundLog, inbound, data) ? 1 : 0; }),
+              0)
+        << "without a backup folder the rewrite cannot happen";
     EXPECT_EQ(readBytes(inbound), before);
     EXPECT_FALSE(QFile::exists(backups));
 
     std::vector<const CallRecord*> order;
     for (const CallRecord& record : data.records)
         order.push_back(&record);
-    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs, [&] {
-                  return RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog], backups) ? 0 : 1;
-              }),
-              0);
+    EXPECT_EQ(
+        exitStatusWithoutNewFilesIn(
+            dir.path(), logs,
+            [&] { return RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog], backups) ? 0 : 1; }),
+        0);
     EXPECT_EQ(readBytes(backups + "/in.log.bak"), before);
     CallLogData reread;
     EXPECT_EQ(LoadCallLog(kInboundLog, inbound, reread), 2u);
@@ -361,16 +360,19 @@ TEST_F(CallLogTest, FailedRewriteInPlacePutsTheOldLogBack)
     ASSERT_EQ(LoadCallLog(kInboundLog, inbound, data), 3u);
     SetCallRecordTexts(data.records[1], "1", "longer", std::string(before.size(), 'n'));
 
-    EXPECT_EQ(exitStatusWithoutNewFilesIn(dir.path(), logs, [&] {
-                  std::signal(SIGXFSZ, SIG_IGN);
-                  rlimit limit{before.size() + 10, before.size() + 10};
-                  setrlimit(RLIMIT_FSIZE, &limit);
-                  std::vector<const CallRecord*> order;
-                  for (const CallRecord& record : data.records)
-                      order.push_back(&record);
-                  return RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog], backups) ? 1 : 0;
-              }),
-              0) << "the rewrite should have failed";
+    EXPECT_EQ(exitStatusWithoutNewFilesIn(
+                  dir.path(), logs,
+                  [&] {
+                      std::signal(SIGXFSZ, SIG_IGN);
+                      rlimit limit{before.size() + 10, before.size() + 10};
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                      std::vector<const CallRecord*> order;
+                      for (const CallRecord& record : data.records)
+                          order.push_back(&record);
+                      return RewriteCallLog(kInboundLog, inbound, order, data.keptLines[kInboundLog], backups) ? 1 : 0;
+                  }),
+              0)
+        << "the rewrite should have failed";
     EXPECT_EQ(readBytes(inbound), before);
     EXPECT_EQ(readBytes(backups + "/in.log.bak"), before);
     EXPECT_EQ(QDir(logs).entryList(QDir::Files), QStringList{"in.log"});
@@ -449,8 +451,8 @@ TEST(CallLineTest, ReadsOnlyLinesInTheWritersForm)
         {" 9960305" + S + "095930" + S + "100010" + S + "*" + S + S + S, true},
         {"19960305" + S + "095930" + S + "100010" + S + " " + S + "1" + S + "n", false}, // one separator short
         {"19960305" + S + "095930" + S + "100010" + S + " " + S, false},                 // no texts at all
-        {"19960305" + S + "095930" + S + "100010" + S + " ", false},                    // under 25 characters
-        {"1996030509593010001011111" + S + S, false},                                   // fixed separators missing
+        {"19960305" + S + "095930" + S + "100010" + S + " ", false},                     // under 25 characters
+        {"1996030509593010001011111" + S + S, false},                                    // fixed separators missing
         {"199603-5" + S + "095930" + S + "100010" + S + " " + S + S + S, false},         // sign in the day
         {"19960305" + S + "0 5930" + S + "100010" + S + " " + S + S + S, false},         // blank after a digit
         {"    0305" + S + "095930" + S + "100010" + S + " " + S + S + S, false},         // no digit in the year

@@ -17,7 +17,7 @@ std::tuple<int, int, int, int, int, int> fields(const DATETIME& dt)
 
 TEST(ClockTest, MakeDateTimeDerivesTheWeekday)
 {
-    EXPECT_EQ(MakeDateTime(2000, 1, 1, 0, 0, 0).weekday, 6); // a Saturday
+    EXPECT_EQ(MakeDateTime(2000, 1, 1, 0, 0, 0).weekday, 6);  // a Saturday
     EXPECT_EQ(MakeDateTime(1996, 3, 5, 12, 0, 0).weekday, 2); // a Tuesday
 }
 

@@ -31,7 +31,9 @@ TEST(TranslateKeypadLettersTest, LettersBecomeTheirKeysDigitsExceptQAndZ)
         {"555-1234", "555-1234"},
         {"+49 (30) 1234*#,", "+49 (30) 1234*#,"},
         {"", ""},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\x89" "8\xC3\x89"}, // a letter with no key stays, upper case
+        {"\xC3\xA9t\xC3\xA9",
+         "\xC3\x89"
+         "8\xC3\x89"}, // a letter with no key stays, upper case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

@@ -19,7 +19,7 @@ using namespace dialer_test;
 
 namespace {
 
-class DialNumberTest : public ModemFixture {};
+class DialNumberTest : public ModemFixture { };
 
 TEST_F(DialNumberTest, DefaultSettingsInitialiseDialAndHangUpInThatOrder)
 {
@@ -273,9 +273,8 @@ TEST_F(DialerDialogTest, MacrosPutsThePickedNumberIntoTheFieldSelected)
     EXPECT_TRUE(dialog.button(DialerDialog::kIdDial)->isDefault());
 
     // Cancel in the list leaves the field as it was.
-    whenModalOpens<MacroListDialog>([](MacroListDialog* list) {
-        QTest::mouseClick(list->button(TemplateDialog::kIdCancel), Qt::LeftButton);
-    });
+    whenModalOpens<MacroListDialog>(
+        [](MacroListDialog* list) { QTest::mouseClick(list->button(TemplateDialog::kIdCancel), Qt::LeftButton); });
     QTest::mouseClick(dialog.button(DialerDialog::kIdMacros), Qt::LeftButton);
     EXPECT_EQ(field(dialog)->text().toStdString(), "555-1234");
 }

@@ -35,8 +35,8 @@ std::string show(const std::optional<CallDuration>& d)
 std::string show(const DATETIME& t)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hours,
-                  t.minutes, t.seconds);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hours, t.minutes,
+                  t.seconds);
     return text;
 }
 
@@ -44,7 +44,11 @@ std::string show(const DATETIME& t)
 
 TEST(ParseCallDate, ReadsTheCountrysOrder)
 {
-    struct Case { const char* text; DateOrder order; const char* expected; };
+    struct Case {
+        const char* text;
+        DateOrder order;
+        const char* expected;
+    };
     const Case cases[] = {
         {"12/31/1996", DateOrder::MonthDayYear, "1996-12-31"},
         {"12-31-1996", DateOrder::MonthDayYear, "1996-12-31"},
@@ -89,11 +93,13 @@ TEST(DateOrder, UnknownFormatsReadAsMonthDayYear)
 
 TEST(ParseCallTime, TwentyFourHourClock)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"23:59", "23:59"}, {"0:00", "0:0"},   {"24:00", "refused"}, {"12 30", "12:30"},
-        {"23", "refused"},  {"", "refused"},    {"11:60", "refused"}, {"-1:30", "refused"},
-        {"11:59p", "11:59"}, {"7:05:30", "7:5"},
+        {"23:59", "23:59"}, {"0:00", "0:0"},      {"24:00", "refused"}, {"12 30", "12:30"},  {"23", "refused"},
+        {"", "refused"},    {"11:60", "refused"}, {"-1:30", "refused"}, {"11:59p", "11:59"}, {"7:05:30", "7:5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,10 +109,13 @@ TEST(ParseCallTime, TwentyFourHourClock)
 
 TEST(ParseCallTime, TwelveHourClock)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"11:59p", "23:59"}, {"11:59P", "23:59"}, {"12:00a", "0:0"},     {"12:30p", "12:30"},
-        {"1:05A", "1:5"},    {"0:30a", "refused"}, {"13:00p", "refused"}, {"11:59", "refused"},
+        {"11:59p", "23:59"},   {"11:59P", "23:59"},   {"12:00a", "0:0"},      {"12:30p", "12:30"},
+        {"1:05A", "1:5"},      {"0:30a", "refused"},  {"13:00p", "refused"},  {"11:59", "refused"},
         {"11:-1p", "refused"}, {"11:60p", "refused"}, {"11 59 p", "refused"},
     };
     for (const Case& c : cases) {
@@ -117,11 +126,14 @@ TEST(ParseCallTime, TwelveHourClock)
 
 TEST(ParseCallDuration, NeedsThreeComponentsThatFitTheFields)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"0:02:00", "0:2:0"},     {"1 2 3", "1:2:3"},         {"0:02", "refused"},
-        {"-1:00:00", "refused"},  {"0:-5:00", "refused"},     {"256:00:00", "refused"},
-        {"255:255:255", "255:255:255"}, {"0:90:00", "0:90:0"}, {"", "refused"},
+        {"0:02:00", "0:2:0"},           {"1 2 3", "1:2:3"},     {"0:02", "refused"},
+        {"-1:00:00", "refused"},        {"0:-5:00", "refused"}, {"256:00:00", "refused"},
+        {"255:255:255", "255:255:255"}, {"0:90:00", "0:90:0"},  {"", "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -131,7 +143,11 @@ TEST(ParseCallDuration, NeedsThreeComponentsThatFitTheFields)
 
 TEST(CallEnd, CarriesAcrossMidnightMonthAndYearEnds)
 {
-    struct Case { DATETIME start; CallDuration duration; const char* expected; };
+    struct Case {
+        DATETIME start;
+        CallDuration duration;
+        const char* expected;
+    };
     const Case cases[] = {
         {MakeDateTime(1996, 12, 31, 23, 59, 0), {0, 2, 0}, "1997-01-01 00:01:00"},
         {MakeDateTime(1996, 2, 28, 23, 0, 0), {2, 0, 0}, "1996-02-29 01:00:00"},
@@ -169,7 +185,12 @@ TEST(EditCallTime, MovesStartAndEndAndKeepsTheOtherFields)
 
 TEST(EditCallTime, StopsAtTheFirstRefusedTextAndChangesNothing)
 {
-    struct Case { const char* date; const char* time; const char* duration; CallTimeField refused; };
+    struct Case {
+        const char* date;
+        const char* time;
+        const char* duration;
+        CallTimeField refused;
+    };
     const Case cases[] = {
         {"1996-12-31", "25:00", "x", CallTimeField::Date}, // month-day-year country
         {"12/31/1996", "24:00", "x", CallTimeField::Time},

@@ -34,11 +34,27 @@ void writeAll(const QString& path, const std::string& bytes)
 
 // Two inbound calls as the log holds them: a marked call whose note has two lines and a
 // backslash, and a call whose name and note hold double quotes.
-const std::string kInboundLog =
-    "19961231\x04" "235950\x04" "000020\x04" "*\x04" "555-1234\x04" "Anna\x04" "first\\r\\nsecond \\\\n\r\n"
-    "19970102\x04" "080000\x04" "080500\x04" " \x04" "777\x04" "Bob \"the builder\"\x04" "say \"hi\"\r\n";
-const std::string kOutboundLog =
-    "19970101\x04" "120000\x04" "120130\x04" " \x04" "1-800-3569377\x04" "Flowers\x04" "\r\n";
+const std::string kInboundLog = "19961231\x04"
+                                "235950\x04"
+                                "000020\x04"
+                                "*\x04"
+                                "555-1234\x04"
+                                "Anna\x04"
+                                "first\\r\\nsecond \\\\n\r\n"
+                                "19970102\x04"
+                                "080000\x04"
+                                "080500\x04"
+                                " \x04"
+                                "777\x04"
+                                "Bob \"the builder\"\x04"
+                                "say \"hi\"\r\n";
+const std::string kOutboundLog = "19970101\x04"
+                                 "120000\x04"
+                                 "120130\x04"
+                                 " \x04"
+                                 "1-800-3569377\x04"
+                                 "Flowers\x04"
+                                 "\r\n";
 
 class ExportTest : public ::testing::Test {
 protected:
@@ -164,7 +180,8 @@ TEST(ExportLarge, ManyCallsAndAHugeNoteComeOutAsTheirLinesInOrder)
         c.timeEnd = CTIME{uint8_t(i % 23), uint8_t(i % 57), uint8_t(i % 60), 0};
         c.iLog = i % 3 ? telyx::kInboundLog : telyx::kOutboundLog;
         SetCallRecordCallback(c, i % 4 == 0);
-        const std::string note = i == 12345 ? std::string(3 << 20, '"') + "\r\nend" : "say \"hi\"\\\r\n" + std::to_string(i);
+        const std::string note =
+            i == 12345 ? std::string(3 << 20, '"') + "\r\nend" : "say \"hi\"\\\r\n" + std::to_string(i);
         SetCallRecordTexts(c, std::to_string(i * 7919), "Name \"" + std::to_string(i) + "\"", note);
         expected += ExportLine(c);
     }
@@ -174,7 +191,8 @@ TEST(ExportLarge, ManyCallsAndAHugeNoteComeOutAsTheirLinesInOrder)
     const QString path = dir.filePath("calls.csv");
     ASSERT_EQ(WriteExportFile(path, order), ExportResult::Written);
     EXPECT_TRUE(readAll(path) == expected) << "the export file differs from its lines";
-    EXPECT_EQ(ExportLine(calls[1]), "20010202,010101,010101,-,i,\"7919\",\"Name \"\"1\"\"\",\"say \"\"hi\"\"\\\\\\r\\n1\"\r\n");
+    EXPECT_EQ(ExportLine(calls[1]),
+              "20010202,010101,010101,-,i,\"7919\",\"Name \"\"1\"\"\",\"say \"\"hi\"\"\\\\\\r\\n1\"\r\n");
     for (CallRecord& c : calls)
         ReleaseCallRecordTexts(c);
 }

@@ -54,8 +54,8 @@ protected:
         const QAbstractItemModel* model = dialog.container()->view()->model();
         std::vector<std::string> rows;
         for (int row = 0; row < model->rowCount(); ++row)
-            rows.push_back((model->index(row, 0).data().toString() + u' ' + model->index(row, 1).data().toString())
-                               .toStdString());
+            rows.push_back(
+                (model->index(row, 0).data().toString() + u' ' + model->index(row, 1).data().toString()).toStdString());
         return rows;
     }
 
@@ -311,7 +311,7 @@ TEST_F(MacroListTest, EditsOfNumbersAndOfAddedMacrosAreKeptAndOverlongTextsRefus
     editCell(*dialog, 2, MacroListDialog::kColumnNumber, QStringLiteral("555-5001"));
     editCell(*dialog, 3, MacroListDialog::kColumnNumber, QStringLiteral("555-1235"));
     editCell(*dialog, 1, MacroListDialog::kColumnName, QString(32, QLatin1Char('x')));
-    editCell(*dialog, 1, MacroListDialog::kColumnName, QStringLiteral("Bank"));  // unchanged text
+    editCell(*dialog, 1, MacroListDialog::kColumnName, QStringLiteral("Bank")); // unchanged text
     EXPECT_EQ(shown(*dialog),
               (std::vector<std::string>{"aunt 555-3000", "Bank 555-2000", "cousin 555-5001", "office 555-1235"}));
 

@@ -32,7 +32,8 @@ protected:
     // Runs the dialog modally and presses its Exit button once it shows.
     int runAndExit(MainDialog& dialog)
     {
-        QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.button(MainDialog::kIdExit), Qt::LeftButton); });
+        QTimer::singleShot(0, &dialog,
+                           [&dialog] { QTest::mouseClick(dialog.button(MainDialog::kIdExit), Qt::LeftButton); });
         return dialog.exec();
     }
 
@@ -75,8 +76,10 @@ TEST_F(MainDialogTest, ShowsItsFiveButtonsAsTemplate1000LaysThemOut)
         int x, y, cx, cy;
     };
     const Button buttons[] = {
-        {1002, "&Outbound...", 2, 64, 46, 14}, {1001, "&Incoming...", 2, 48, 46, 14},
-        {1003, "&Report...", 2, 32, 46, 14},   {1004, "&Settings...", 2, 16, 46, 14},
+        {1002, "&Outbound...", 2, 64, 46, 14},
+        {1001, "&Incoming...", 2, 48, 46, 14},
+        {1003, "&Report...", 2, 32, 46, 14},
+        {1004, "&Settings...", 2, 16, 46, 14},
         {2, "E&xit", 2, 0, 46, 14},
     };
     const QList<QPushButton*> all = dialog.findChildren<QPushButton*>();
@@ -182,7 +185,7 @@ TEST_F(MainDialogTest, DamagedProfileIsMovedAsideWithAMessageAndReplacedAtExit)
         {
             messages.push_back({title, text, icon});
         }
-        void warningAlarm() override {}
+        void warningAlarm() override { }
         struct Message {
             QString title;
             QString text;

@@ -88,12 +88,19 @@ TEST(MacroFile, CutsByCharactersNotBytes)
 TEST(ResolveName, FindsMacrosWithoutRegardToCase)
 {
     const MacroList list = loadedFixture();
-    struct Case { const char* typed; const char* expected; };
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
     const Case cases[] = {
         {"OFFICE", "555-1234"}, // the first of two equal names wins
         {"Office", "555-1234"},
-        {"b\xc3\x9c" "RO", "030-1234"},
-        {"M\xc3\x9c" "LLER", "089-5555"},
+        {"b\xc3\x9c"
+         "RO",
+         "030-1234"},
+        {"M\xc3\x9c"
+         "LLER",
+         "089-5555"},
         {"abcdefghijklmnopqrstuvwxyzabcdef", "555-0040"}, // resolves under the cut name
         {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmn", "Abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
         {"indented", "indented"},
@@ -143,18 +150,17 @@ protected:
 TEST_P(PhoneBookLookup, ResolvesFullAndLastNames)
 {
     const MacroList empty;
-    struct Case { const char* typed; const char* expected; };
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"John Smith", "555-9876"},
-        {"Smith", "555-9876"},
-        {"smith", "555-9876"},
-        {"JOHN SMITH", "555-9876"},
-        {"Acme Corp", "555-2222"},
-        {"\xc3\xa5sa \xc3\xa5ngstr\xc3\xb6m", "555-3333"}, // lower case of "Åsa Ångström"
-        {"Nonumber", "Nonumber"},                       // no number: skipped
-        {"Toolong", "Toolong"},                         // 33 characters: cannot be dialled
-        {"John", "John"},
-        {"Short", "Short"},
+        {"John Smith", "555-9876"}, {"Smith", "555-9876"},
+        {"smith", "555-9876"},      {"JOHN SMITH", "555-9876"},
+        {"Acme Corp", "555-2222"},  {"\xc3\xa5sa \xc3\xa5ngstr\xc3\xb6m", "555-3333"}, // lower case of "Åsa Ångström"
+        {"Nonumber", "Nonumber"},                                                      // no number: skipped
+        {"Toolong", "Toolong"}, // 33 characters: cannot be dialled
+        {"John", "John"},           {"Short", "Short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

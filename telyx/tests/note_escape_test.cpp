@@ -45,7 +45,7 @@ TEST(NoteEscapeTest, EscapesBackslashesAndLineBreaksAndDropsFinalLineEnds)
 TEST(NoteEscapeTest, EscapedNoteStaysWithinItsLongestLength)
 {
     for (const std::string& note : {std::string(40, '\n'), std::string("x") + std::string(39, '\n'),
-                                   std::string(40, '\\'), std::string(40, '\r')}) {
+                                    std::string(40, '\\'), std::string(40, '\r')}) {
         const std::string escaped = EscapeNote("." + note);
         EXPECT_LE(escaped.size(), EscapedNoteMaxLength(note.size() + 1));
     }
@@ -61,12 +61,8 @@ TEST(NoteEscapeTest, UnescapeTakesOtherBackslashesAsTheyAre)
         const char* note;
     };
     const Case cases[] = {
-        {"\\x", "\\x"},
-        {"ends in \\", "ends in \\"},
-        {"\\\\n", "\\n"},
-        {"\\\\\\n", "\\\n"},
-        {"\\r\\n", "\r\n"},
-        {"\\R\\N", "\\R\\N"},
+        {"\\x", "\\x"},      {"ends in \\", "ends in \\"}, {"\\\\n", "\\n"},
+        {"\\\\\\n", "\\\n"}, {"\\r\\n", "\r\n"},           {"\\R\\N", "\\R\\N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.escaped);

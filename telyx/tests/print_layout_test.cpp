@@ -45,7 +45,7 @@ const DATETIME kPrinted = MakeDateTime(1997, 1, 5, 14, 7, 0);
 TEST(PrintLayout, GeometryFromFontSize)
 {
     EXPECT_EQ(LineHeightTwips(10), 240);
-    EXPECT_EQ(LinesPerPage(15840, 10), 65);  // 11 inches at 10 points
+    EXPECT_EQ(LinesPerPage(15840, 10), 65); // 11 inches at 10 points
 }
 
 TEST(PrintLayout, HeaderAndTheThreeKindsOfCallLines)
@@ -55,18 +55,19 @@ TEST(PrintLayout, HeaderAndTheThreeKindsOfCallLines)
     calls.add("Bob", "", false, kOutboundLog);
     const auto pages = LayoutReport(calls.order, 60, kPrinted);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(texts(pages[0]), (std::vector<std::string>{
-                                   "KRDX Report - 1-5-1997 14:07 | Page 1",
-                                   "",
-                                   "* Inbound: Anna 555-1234",
-                                   "   1-02-1997 Start: 08:00:05  End: 08:10:00",
-                                   "  first",
-                                   "  second",
-                                   "",
-                                   "- Outbound: Bob 555-1234",
-                                   "   1-02-1997 Start: 08:00:05  End: 08:10:00",
-                                   "",
-                               }));
+    EXPECT_EQ(texts(pages[0]),
+              (std::vector<std::string>{
+                  "KRDX Report - 1-5-1997 14:07 | Page 1",
+                  "",
+                  "* Inbound: Anna 555-1234",
+                  "   1-02-1997 Start: 08:00:05  End: 08:10:00",
+                  "  first",
+                  "  second",
+                  "",
+                  "- Outbound: Bob 555-1234",
+                  "   1-02-1997 Start: 08:00:05  End: 08:10:00",
+                  "",
+              }));
     EXPECT_TRUE(pages[0].lines[0].bold);
     EXPECT_FALSE(pages[0].lines[2].bold);
 }
@@ -77,7 +78,7 @@ TEST(PrintLayout, ACallNeedingSixLinesWithFiveLeftStartsTheNextPage)
         SCOPED_TRACE(linesPerPage);
         Calls calls;
         for (int i = 0; i < 4; ++i)
-            calls.add("Short", "");  // 3 lines each: after the header, 14 lines are used
+            calls.add("Short", ""); // 3 lines each: after the header, 14 lines are used
         calls.add("Long", "one\r\ntwo\r\nthree");
         const auto pages = LayoutReport(calls.order, linesPerPage, kPrinted);
         if (linesPerPage == 19) {
@@ -97,7 +98,7 @@ TEST(PrintLayout, NoCallsNoPagesAndAHugeNoteNeverLeavesAnEmptyPage)
     Calls calls;
     std::string note;
     for (int i = 0; i < 30; ++i)
-        note += (i ? "\n" : "") + ("line " + std::to_string(i));  // bare line feeds break lines too
+        note += (i ? "\n" : "") + ("line " + std::to_string(i)); // bare line feeds break lines too
     calls.add("Talkative", note.c_str());
     const auto pages = LayoutReport(calls.order, 20, kPrinted);
     ASSERT_EQ(pages.size(), 2u);

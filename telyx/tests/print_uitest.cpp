@@ -98,7 +98,7 @@ TEST_F(PrintTest, PdfShowsHeaderPageNumbersAndBreaksBeforeACallThatWouldNotFit)
     const int linesPerPage = LinesPerPageFor(probe, 10);
     ASSERT_GT(linesPerPage, 10);
     Calls calls;
-    const int shortCalls = (linesPerPage - 5 - 2) / 3;  // header 2 lines, 3 lines per call
+    const int shortCalls = (linesPerPage - 5 - 2) / 3; // header 2 lines, 3 lines per call
     for (int i = 0; i < shortCalls; ++i)
         calls.add(QStringLiteral("Caller%1").arg(i));
     const int remaining = linesPerPage - 2 - 3 * shortCalls;
@@ -131,7 +131,8 @@ TEST_F(PrintTest, EachPdfPrintAsksForItsFileOfferingTheLastOne)
         answerPrintDialog(QStringLiteral("PDF file"), TemplateDialog::kIdOk);
         EXPECT_EQ(RunPrintReport(nullptr, calls.order), i < 2 ? 1 : 0) << "print " << i;
     }
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("report.pdf"), dir.filePath("first.pdf"), dir.filePath("second.pdf")}));
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("report.pdf"), dir.filePath("first.pdf"), dir.filePath("second.pdf")}));
     EXPECT_TRUE(pdfText(dir.filePath("first.pdf")).contains("Anna"));
     EXPECT_TRUE(pdfText(dir.filePath("second.pdf")).contains("Anna")) << "the second print has a file of its own";
     EXPECT_EQ(printSettings().pdfPath.toStdString(), dir.filePath("second.pdf").toStdString()) << "Cancel keeps it";

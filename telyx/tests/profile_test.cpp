@@ -116,7 +116,8 @@ TEST_F(ProfileTest, HandEditedValuesOfTheWrongKindFallBackToDefaults)
                    "MdmDTR=@ByteArray(\\x1)\n"
                    "WinPos=not a position\n"
                    "RptOpts=@ByteArray(short)\n"
-                   "InLog=" + QByteArray(300, 'x') + "\n");
+                   "InLog=" +
+                   QByteArray(300, 'x') + "\n");
     }
     Settings s;
     ASSERT_TRUE(LoadProfile(path(), s));
@@ -177,8 +178,7 @@ TEST_F(ProfileTest, DamagedProfileIsMovedAsideAndAGoodOneSaved)
         std::string content;
     } cases[] = {
         {"random bytes", randomBytes},
-        {"one malformed section line",
-         "[Tamrix.Telyx]\r\nDevice=/dev/ttyS1\r\n[Other.Program\r\nColour=blue\r\n"},
+        {"one malformed section line", "[Tamrix.Telyx]\r\nDevice=/dev/ttyS1\r\n[Other.Program\r\nColour=blue\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -61,10 +61,18 @@ TEST_F(ReportDial, CallbackWithCompleteClearsTheMarkAndLogsANewOutboundCall)
 
     const auto in = report_test::linesOf(logs->inLog);
     ASSERT_EQ(in.size(), 5u);
-    EXPECT_EQ(in[3].substr(0, 24), "20240331\x04" "120000\x04" "120100\x04 ") << "the mark is cleared";
+    EXPECT_EQ(in[3].substr(0, 24),
+              "20240331\x04"
+              "120000\x04"
+              "120100\x04 ")
+        << "the mark is cleared";
     const auto out = report_test::linesOf(logs->outLog);
     ASSERT_EQ(out.size(), 4u);
-    EXPECT_NE(out[3].find("\x04" "555-0004\x04" "Maaab\x04"), std::string::npos) << out[3];
+    EXPECT_NE(out[3].find("\x04"
+                          "555-0004\x04"
+                          "Maaab\x04"),
+              std::string::npos)
+        << out[3];
 }
 
 TEST_F(ReportDial, CallbackWithoutCompleteKeepsTheMark)
@@ -91,7 +99,11 @@ TEST_F(ReportDial, DialOffersNoCompletionAndSavesEarlierEdits)
     EXPECT_EQ(report_test::linesOf(logs->inLog).size(), 4u) << "the deletion made before dialling is saved";
     const auto out = report_test::linesOf(logs->outLog);
     ASSERT_EQ(out.size(), 4u);
-    EXPECT_NE(out[3].find("\x04" "555-1002\x04" "Otto\x04"), std::string::npos) << out[3];
+    EXPECT_NE(out[3].find("\x04"
+                          "555-1002\x04"
+                          "Otto\x04"),
+              std::string::npos)
+        << out[3];
 }
 
 TEST_F(ReportDial, AFailedDialStillOpensTheCallEntryWindow)

@@ -208,8 +208,9 @@ TEST(OptionsChanged, SortAloneIsNoChangeAndDatesCountOnlyWithRange)
 // differently, and bytes that are not UTF-8, every pair of them.
 TEST(ReportTextComparison, AgreesWithQtsComparisonOfTheWholeTexts)
 {
-    const std::vector<std::string> pieces = {"a", "B", "b", "z", "\xC3\xA4", "\xC3\x84", "\xC3\xA9", "\xE1\xBA\x9E",
-                                             "\xC3\x9F", "\xE2\x82\xAC", "\xC3", "\xA9", "-", "1"};
+    const std::vector<std::string> pieces = {
+        "a",    "B",    "b", "z", "\xC3\xA4", "\xC3\x84", "\xC3\xA9", "\xE1\xBA\x9E", "\xC3\x9F", "\xE2\x82\xAC",
+        "\xC3", "\xA9", "-", "1"};
     std::vector<std::string> texts = {""};
     for (const std::string& p : pieces) {
         texts.push_back(p);

@@ -60,7 +60,7 @@ TEST_F(OptionsDialog, TypedDatesAreStoredAsTheyRead)
         int countryOrder;
         CDATE expected;
     } cases[] = {
-        {"5 jan", 0, {5, 1, 2024}}, {"jan 5", 0, {5, 1, 2024}}, {"JAN/5", 1, {5, 1, 2024}},
+        {"5 jan", 0, {5, 1, 2024}},  {"jan 5", 0, {5, 1, 2024}},  {"JAN/5", 1, {5, 1, 2024}},
         {"1/2/96", 0, {2, 1, 1996}}, {"1/2/96", 1, {1, 2, 1996}}, {"96-1-2", 2, {2, 1, 1996}},
         {"29", 0, {29, 6, 2024}},    {"feb", 0, {1, 2, 2024}},    {"", 0, {0, 0, 0}},
     };
@@ -94,7 +94,8 @@ TEST_F(OptionsDialog, InvalidDatesWithRangeKeepTheDialogOpen)
     } cases[] = {
         {"feb 30", "mar", {"The Filter FROM date is invalid, try again."}, ReportOptionsDialog::kIdFrom},
         {"", "march", {"The Filter THRU date is invalid, try again."}, ReportOptionsDialog::kIdThru},
-        {"jan feb", "13/45",
+        {"jan feb",
+         "13/45",
          {"The Filter FROM date is invalid, try again.", "The Filter THRU date is invalid, try again."},
          ReportOptionsDialog::kIdFrom},
     };

@@ -30,14 +30,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class ReportWindow : public ReportFixture {};
+class ReportWindow : public ReportFixture { };
 
 TEST_F(ReportWindow, OpensWithBothLogsSortedByDateAndTime)
 {
     ReportDialog report(nullptr);
     EXPECT_EQ(report.windowTitle().toStdString(), "Log File Report");
-    EXPECT_EQ(namesInView(report),
-              (Names{"Olaf", "Anna", "Banana Co", "Joanna", "Otto", "Maaab", "Oskar", "Dana"}));
+    EXPECT_EQ(namesInView(report), (Names{"Olaf", "Anna", "Banana Co", "Joanna", "Otto", "Maaab", "Oskar", "Dana"}));
     EXPECT_EQ(report.modifiedMask(), 0u);
 }
 
@@ -48,29 +47,37 @@ TEST_F(ReportWindow, FiltersShowWhatTheOptionsAccept)
         std::function<void(ReportOptions&)> options;
         Names shown;
     } cases[] = {
-        {"incoming only", [](ReportOptions& o) { o.idMerge = kMergeInbound; },
+        {"incoming only",
+         [](ReportOptions& o) { o.idMerge = kMergeInbound; },
          {"Anna", "Banana Co", "Joanna", "Maaab", "Dana"}},
         {"outbound only", [](ReportOptions& o) { o.idMerge = kMergeOutbound; }, {"Olaf", "Otto", "Oskar"}},
         {"completed only: exactly the calls without the mark",
-         [](ReportOptions& o) { o.idCallFilter = kCallsCompleted; }, {"Olaf", "Anna", "Joanna", "Otto", "Dana"}},
+         [](ReportOptions& o) { o.idCallFilter = kCallsCompleted; },
+         {"Olaf", "Anna", "Joanna", "Otto", "Dana"}},
         {"callback only", [](ReportOptions& o) { o.idCallFilter = kCallsCallback; }, {"Banana Co", "Maaab", "Oskar"}},
         {"today", [](ReportOptions& o) { o.idDateFilter = kDatesToday; }, {"Dana"}},
-        {"name search is a substring, any case", [](ReportOptions& o) { SetSearchText(o.szSearchName, "ana"); },
+        {"name search is a substring, any case",
+         [](ReportOptions& o) { SetSearchText(o.szSearchName, "ana"); },
          {"Banana Co", "Dana"}},
-        {"ANNA finds Anna and Joanna", [](ReportOptions& o) { SetSearchText(o.szSearchName, "ANNA"); },
+        {"ANNA finds Anna and Joanna",
+         [](ReportOptions& o) { SetSearchText(o.szSearchName, "ANNA"); },
          {"Anna", "Joanna"}},
         {"aab finds Maaab", [](ReportOptions& o) { SetSearchText(o.szSearchName, "aab"); }, {"Maaab"}},
         {"number search", [](ReportOptions& o) { SetSearchText(o.szSearchNumber, "-100"); }, {"Olaf", "Otto", "Oskar"}},
-        {"note search across the note's lines", [](ReportOptions& o) { SetSearchText(o.szSearchNote, "INVOICE"); },
+        {"note search across the note's lines",
+         [](ReportOptions& o) { SetSearchText(o.szSearchNote, "INVOICE"); },
          {"Maaab"}},
-        {"searches together", [](ReportOptions& o) {
+        {"searches together",
+         [](ReportOptions& o) {
              SetSearchText(o.szSearchName, "o");
              SetSearchText(o.szSearchNumber, "1002");
          },
          {"Otto"}},
-        {"a search longer than every field", [](ReportOptions& o) { SetSearchText(o.szSearchName, "Banana Company Ltd"); },
+        {"a search longer than every field",
+         [](ReportOptions& o) { SetSearchText(o.szSearchName, "Banana Company Ltd"); },
          {}},
-        {"sort by name", [](ReportOptions& o) { o.idSort = kSortName; },
+        {"sort by name",
+         [](ReportOptions& o) { o.idSort = kSortName; },
          {"Anna", "Banana Co", "Dana", "Joanna", "Maaab", "Olaf", "Oskar", "Otto"}},
     };
     for (const Case& c : cases) {
@@ -140,7 +147,7 @@ TEST_F(ReportWindow, DeletionsHitOnlyCallsInView)
     struct Case {
         int command;
         const char* selected;
-        Names left;  // of the incoming calls in view
+        Names left; // of the incoming calls in view
         uint32_t mask;
     } cases[] = {
         {ReportDialog::kIdDeleteThis, "Joanna", {"Anna", "Banana Co", "Maaab", "Dana"}, 1},
@@ -168,8 +175,13 @@ TEST_F(ReportWindow, DeletionsHitOnlyCallsInView)
 
 TEST_F(ReportWindow, DeleteAllWithThisNameIgnoresCaseAndKeepsOthers)
 {
-    ASSERT_TRUE(writeAll(logs->outLog, readAll(logs->outLog) + "20240610\x04" "090000\x04" "090100\x04 \x04" "1\x04"
-                                                                "ANNA\x04\r\n"));
+    ASSERT_TRUE(writeAll(logs->outLog,
+                         readAll(logs->outLog) +
+                             "20240610\x04"
+                             "090000\x04"
+                             "090100\x04 \x04"
+                             "1\x04"
+                             "ANNA\x04\r\n"));
     ReportDialog report(nullptr);
     select(report, "Anna");
     report.issueCommand(ReportDialog::kIdDeleteName);
@@ -302,10 +314,21 @@ TEST_F(ReportWindow, InPlaceEditsMarkTheirLogOnlyWhenTheTextChanges)
     report.issueCommand(TemplateDialog::kIdOk);
     auto in = linesOf(logs->inLog);
     ASSERT_EQ(in.size(), 5u);
-    EXPECT_EQ(in[0], "20240115\x04" "090000\x04" "090500\x04 \x04" "555-0001\x04" "Zelda\x04" "first");
+    EXPECT_EQ(in[0],
+              "20240115\x04"
+              "090000\x04"
+              "090500\x04 \x04"
+              "555-0001\x04"
+              "Zelda\x04"
+              "first");
     auto out = linesOf(logs->outLog);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[1], "20240305\x04" "130000\x04" "130100\x04 \x04" "555-9999\x04" "Otto\x04");
+    EXPECT_EQ(out[1],
+              "20240305\x04"
+              "130000\x04"
+              "130100\x04 \x04"
+              "555-9999\x04"
+              "Otto\x04");
 }
 
 TEST_F(ReportWindow, NameEditResortsByName)
@@ -443,8 +466,12 @@ TEST_F(ReportWindow, WithoutASavedPlaceItShowsTwentyRowsAndEveryColumnBesideItsO
     // A call with the longest name and a long note, which used to push the Name title and the
     // columns after it out of sight.
     QByteArray log = readAll(logs->inLog);
-    log += "20240301\x04" "090000\x04" "091500\x04" " \x04" "1-800-555-0199\x04" + QByteArray(31, 'W') + "\x04"
-        + QByteArray(200, 'n') + "\r\n";
+    log += "20240301\x04"
+           "090000\x04"
+           "091500\x04"
+           " \x04"
+           "1-800-555-0199\x04" +
+        QByteArray(31, 'W') + "\x04" + QByteArray(200, 'n') + "\r\n";
     ASSERT_TRUE(writeAll(logs->inLog, log));
     settings().RptPos = Swp{};
 
@@ -500,9 +527,10 @@ TEST_F(ReportExport, WritesTheCallsInViewSortedAndReplacesAnExistingFile)
     ReportDialog report(nullptr);
     report.issueCommand(ReportDialog::kIdExport);
     EXPECT_TRUE(alerts.messages.empty());
-    EXPECT_EQ(readAll(answer), QByteArray("20240229,100000,100200,*,i,\"555-0002\",\"Banana Co\",\"leap day\"\r\n"
-                                          "20240331,120000,120100,*,i,\"555-0004\",\"Maaab\",\"call back\\r\\nabout invoice\"\r\n"
-                                          "20240609,140000,140100,*,o,\"555-1003\",\"Oskar\",\"yesterday\"\r\n"));
+    EXPECT_EQ(readAll(answer),
+              QByteArray("20240229,100000,100200,*,i,\"555-0002\",\"Banana Co\",\"leap day\"\r\n"
+                         "20240331,120000,120100,*,i,\"555-0004\",\"Maaab\",\"call back\\r\\nabout invoice\"\r\n"
+                         "20240609,140000,140100,*,o,\"555-1003\",\"Oskar\",\"yesterday\"\r\n"));
 
     // The second export starts from the first one's file.
     answer = logs->path("second.csv");
@@ -522,7 +550,7 @@ TEST_F(ReportExport, DeletedCallsAreNotExported)
     report.issueCommand(ReportDialog::kIdExport);
     const auto lines = linesOf(answer);
     ASSERT_EQ(lines.size(), 7u);
-    for (const std::string& line : lines)  // NOLINT
+    for (const std::string& line : lines) // NOLINT
         EXPECT_EQ(line.find("Anna\""), std::string::npos) << line;
 }
 
@@ -553,7 +581,7 @@ TEST_F(ReportExport, NothingInViewTouchesNoFile)
 
 TEST_F(ReportExport, TheFileDialogStartsWithTheLastExportName)
 {
-    SetExportFileChooser(nullptr);  // the real dialog
+    SetExportFileChooser(nullptr); // the real dialog
     // The last export wrote its file.
     LastExportFile() = logs->path("calls.csv");
     ASSERT_TRUE(writeAll(LastExportFile(), "x\r\n"));
@@ -588,7 +616,7 @@ TEST_F(ReportExport, UnopenableFileAndCancelledDialog)
     EXPECT_EQ(alerts.messages[0].icon, AlertIcon::Hand);
 
     alerts.messages.clear();
-    answer.clear();  // Cancel
+    answer.clear(); // Cancel
     report.issueCommand(ReportDialog::kIdExport);
     EXPECT_TRUE(alerts.messages.empty());
     EXPECT_EQ(LastExportFile().toStdString(), logs->path("no-such-folder/calls.csv").toStdString());

@@ -32,10 +32,7 @@ W* waitForModal(int milliseconds = 10000)
     return nullptr;
 }
 
-QLineEdit* nameField(QFileDialog* dialog)
-{
-    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-}
+QLineEdit* nameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
 // Runs `steps` on the file dialog once it is open.
 void whenFileDialogOpens(std::function<void(QFileDialog*)> steps)

@@ -138,7 +138,7 @@ TEST(SettingsDialogTest, OkStoresEveryFieldAndTheCheckBox)
     EXPECT_EQ(settings.MdmDTR, 1u);
 }
 
-class SettingsDialDial : public ModemFixture {};
+class SettingsDialDial : public ModemFixture { };
 
 // From the main window's Settings button: Modem Init emptied and accepted, then dialled, then
 // kept empty in the profile written at exit and read at the next start.

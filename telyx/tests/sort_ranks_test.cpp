@@ -18,12 +18,25 @@ namespace {
 // starts that the sort keys cannot tell apart, are empty, or are not UTF-8; dates repeat too.
 std::vector<CallRecord> makeCalls(size_t count)
 {
-    const std::vector<std::string> names = {"Anna Schmidt", "anna schmidt", "ANNA SCHMIDT", "Anna Schmidt-Weber",
-                                            "Zoë Ångström", "ZOË ÅNGSTRÖM", "zoë", "Müller & Söhne", "müller",
-                                            "", "Meyer", "meyer ", "Harris Ltd", "Harris Ltd.", "\xC3 broken",
-                                            "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"};
-    const std::vector<std::string> numbers = {"555-1234", "555-1234", "555-12345", "555-1235", "+49 30 1234567",
-                                              "+49 30 1234568", "", "0", "A1", "a1"};
+    const std::vector<std::string> names = {"Anna Schmidt",
+                                            "anna schmidt",
+                                            "ANNA SCHMIDT",
+                                            "Anna Schmidt-Weber",
+                                            "Zoë Ångström",
+                                            "ZOË ÅNGSTRÖM",
+                                            "zoë",
+                                            "Müller & Söhne",
+                                            "müller",
+                                            "",
+                                            "Meyer",
+                                            "meyer ",
+                                            "Harris Ltd",
+                                            "Harris Ltd.",
+                                            "\xC3 broken",
+                                            "\xC3\xA9t\xC3\xA9",
+                                            "\xC3\x89T\xC3\x89"};
+    const std::vector<std::string> numbers = {"555-1234",       "555-1234", "555-12345", "555-1235", "+49 30 1234567",
+                                              "+49 30 1234568", "",         "0",         "A1",       "a1"};
     std::mt19937 random(7);
     std::vector<CallRecord> calls(count);
     for (CallRecord& c : calls) {

@@ -93,10 +93,7 @@ QSize textSize(QWidget* widget, const QString& text)
 }
 
 // What a control shows as text: the template text with Qt's mnemonic marker.
-QString shownText(const ControlTemplate& row)
-{
-    return mnemonicText(row.text);
-}
+QString shownText(const ControlTemplate& row) { return mnemonicText(row.text); }
 
 std::string describe(const DialogTemplate& t, const ControlTemplate& row, const QString& text)
 {
@@ -245,8 +242,8 @@ std::vector<std::string> controlsOutsideTheirFrame(const DialogTemplate& t)
             const QRect r = dialog.controlOfRow(i)->geometry();
             if (!box->geometry().intersects(r))
                 continue;
-            if (r.top() <= frame.top() || r.bottom() >= frame.bottom() || r.left() <= frame.left()
-                || r.right() >= frame.right()) {
+            if (r.top() <= frame.top() || r.bottom() >= frame.bottom() || r.left() <= frame.left() ||
+                r.right() >= frame.right()) {
                 std::ostringstream out;
                 out << "template " << t.id << ": \"" << (t.controls[i].text ? t.controls[i].text : "") << "\" (row "
                     << i << ", top " << r.top() << ") crosses the frame of \"" << t.controls[g].text << "\" (top "

@@ -26,15 +26,9 @@ volatile std::sig_atomic_t interrupted = 0;
 kxfer::Progress* progress = nullptr;
 kxfer::ExistsAnswer existsAnswer = kxfer::ExistsAnswer::Default;
 
-extern "C" void onInterrupt(int)
-{
-    interrupted = 1;
-}
+extern "C" void onInterrupt(int) { interrupted = 1; }
 
-uint32_t abortCheck()
-{
-    return interrupted ? 1 : 0;
-}
+uint32_t abortCheck() { return interrupted ? 1 : 0; }
 
 // Files that could not be opened (to send or to receive into): each makes the exit non-zero.
 int filesNotSent = 0;
@@ -81,7 +75,7 @@ std::vector<std::string> readableFiles(const std::vector<std::string>& files)
 {
     std::vector<std::string> readable;
     for (const std::string& f : files) {
-        struct stat st {};
+        struct stat st { };
         if (stat(f.c_str(), &st) != 0) {
             std::fprintf(stderr, "kxfer: cannot send %s: %s\n", f.c_str(), std::strerror(errno));
         } else if (S_ISDIR(st.st_mode)) {
@@ -102,7 +96,7 @@ std::vector<std::string> readableFiles(const std::vector<std::string>& files)
 // Why the receive directory cannot be used, in words; empty when it can.
 std::string directoryProblem(const std::string& dir)
 {
-    struct stat st {};
+    struct stat st { };
     if (stat(dir.c_str(), &st) != 0)
         return errno == ENOENT ? "no such directory" : std::strerror(errno);
     if (!S_ISDIR(st.st_mode))
@@ -175,8 +169,7 @@ uint16_t runTransfer(const kxfer::Options& o, CommPort* port, XferControl* contr
                     : XferReceiveYModem(port, 0, g, dir, control);
     }
     case Protocol::ZModem:
-        return send ? XferSendZModem(port, files.c_str(), noDirs, control)
-                    : XferReceiveZModem(port, 0, dir, control);
+        return send ? XferSendZModem(port, files.c_str(), noDirs, control) : XferReceiveZModem(port, 0, dir, control);
     }
     return 1;
 }
@@ -198,8 +191,7 @@ int main(int argc, char** argv)
     if (!o.directory.empty()) {
         std::string problem = directoryProblem(o.directory);
         if (!problem.empty()) {
-            std::fprintf(stderr, "kxfer: cannot receive into %s: %s\n", o.directory.c_str(),
-                         problem.c_str());
+            std::fprintf(stderr, "kxfer: cannot receive into %s: %s\n", o.directory.c_str(), problem.c_str());
             return kExitUsage;
         }
     }
@@ -219,10 +211,10 @@ int main(int argc, char** argv)
         }
     }
     if (o.speed != 0 && CommSetBaud(port, o.speed) != 0)
-        std::fprintf(stderr, "kxfer: cannot set the speed %u on %s (error %u)\n", o.speed,
-                     o.port.c_str(), static_cast<unsigned>(Comm_Err(port)));
+        std::fprintf(stderr, "kxfer: cannot set the speed %u on %s (error %u)\n", o.speed, o.port.c_str(),
+                     static_cast<unsigned>(Comm_Err(port)));
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onInterrupt;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -240,8 +232,7 @@ int main(int argc, char** argv)
     line.finish();
     CommClose(port);
     if (rc == 0 && filesNotSent != 0)
-        std::fprintf(stderr, "kxfer: %d file%s could not be %s\n", filesNotSent,
-                     filesNotSent == 1 ? "" : "s",
+        std::fprintf(stderr, "kxfer: %d file%s could not be %s\n", filesNotSent, filesNotSent == 1 ? "" : "s",
                      o.direction == kxfer::Direction::Send ? "sent" : "received");
     return rc == 0 && filesNotSent == 0 ? kExitOk : kExitFailed;
 }

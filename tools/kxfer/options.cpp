@@ -14,9 +14,8 @@ struct ProtocolName {
 };
 
 constexpr ProtocolName kProtocolNames[] = {
-    {"ascii", Protocol::Ascii},         {"xmodem", Protocol::XModem},
-    {"xmodem-1k", Protocol::XModem1K},  {"ymodem", Protocol::YModem},
-    {"ymodem-g", Protocol::YModemG},    {"zmodem", Protocol::ZModem},
+    {"ascii", Protocol::Ascii},   {"xmodem", Protocol::XModem},    {"xmodem-1k", Protocol::XModem1K},
+    {"ymodem", Protocol::YModem}, {"ymodem-g", Protocol::YModemG}, {"zmodem", Protocol::ZModem},
 };
 
 bool parseProtocol(std::string_view text, Protocol* protocol)
@@ -59,8 +58,7 @@ ParseResult validate(ParseResult result)
         return fail("no port given (--port)");
     if (o.direction == Direction::Send && o.files.empty())
         return fail("nothing to send: name one or more files");
-    bool batch = o.protocol == Protocol::YModem || o.protocol == Protocol::YModemG ||
-                 o.protocol == Protocol::ZModem;
+    bool batch = o.protocol == Protocol::YModem || o.protocol == Protocol::YModemG || o.protocol == Protocol::ZModem;
     if (!batch && o.files.size() > 1)
         return fail(std::string(protocolName(o.protocol)) + " moves one file at a time");
     if (o.direction == Direction::Receive) {

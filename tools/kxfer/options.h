@@ -15,10 +15,10 @@ struct Options {
     Direction direction = Direction::Send;
     Protocol protocol = Protocol::ZModem;
     std::string port;
-    uint32_t speed = 0;        // 0: leave the port's speed
-    std::string directory;     // receive directory; empty: current
+    uint32_t speed = 0;    // 0: leave the port's speed
+    std::string directory; // receive directory; empty: current
     ExistsAnswer exists = ExistsAnswer::Default;
-    bool fullPaths = false;    // send names with their directories
+    bool fullPaths = false; // send names with their directories
     bool quiet = false;
     std::vector<std::string> files;
 };

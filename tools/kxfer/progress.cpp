@@ -35,8 +35,7 @@ std::string baseName(const std::string& path)
 
 } // namespace
 
-std::string Progress::formatLine(const std::string& name, uint64_t bytes, uint64_t size,
-                                 double seconds)
+std::string Progress::formatLine(const std::string& name, uint64_t bytes, uint64_t size, double seconds)
 {
     char line[256];
     double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;

@@ -14,8 +14,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // blockSize: bytes a block number stands for (XModem/YModem report blocks, not bytes).
-    Progress(std::FILE* out, bool quiet, uint32_t blockSize)
-        : out_(out), quiet_(quiet), blockSize_(blockSize) {}
+    Progress(std::FILE* out, bool quiet, uint32_t blockSize) : out_(out), quiet_(quiet), blockSize_(blockSize) { }
 
     void onStatus(uint16_t msg, const void* datum, Clock::time_point now = Clock::now());
     // Ends an open progress line.
@@ -26,8 +25,7 @@ public:
     uint64_t bytes() const { return bytes_; }
     uint64_t size() const { return size_; }
 
-    static std::string formatLine(const std::string& name, uint64_t bytes, uint64_t size,
-                                  double seconds);
+    static std::string formatLine(const std::string& name, uint64_t bytes, uint64_t size, double seconds);
 
 private:
     void startFile(const char* name, const char* info, Clock::time_point now);

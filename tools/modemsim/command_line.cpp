@@ -42,7 +42,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
                 line.options.answerDelay = std::chrono::milliseconds(*ms);
             else
                 line.error = "--delay '" + text + "' is not a whole number of milliseconds from 0 to " +
-                             std::to_string(kMaxAnswerDelayMs);
+                    std::to_string(kMaxAnswerDelayMs);
         } else if (a == "--silent") {
             line.options.silent = true;
         } else {
@@ -52,4 +52,4 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     return line;
 }
 
-}
+} // namespace modemsim

@@ -19,9 +19,9 @@ constexpr long long kMaxAnswerDelayMs = 600000;
 
 struct CommandLine {
     Options options;
-    std::string linkPath;  // empty: no link
+    std::string linkPath; // empty: no link
     bool help = false;
-    std::string error;     // set when the line is not valid; names the option at fault
+    std::string error; // set when the line is not valid; names the option at fault
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
@@ -29,6 +29,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 // A whole decimal number in [0, max]: no sign, no blanks, no trailing text.
 std::optional<long long> parseBoundedNumber(std::string_view text, long long max);
 
-}
+} // namespace modemsim
 
 #endif

@@ -17,29 +17,28 @@ void onSignal(int) { stopRequested = 1; }
 
 void usage(FILE* out)
 {
-    std::fputs(
-        "NAME\n"
-        "    kxmodemsim - a Hayes-compatible modem on a pseudo-terminal\n\n"
-        "SYNOPSIS\n"
-        "    kxmodemsim [--link PATH] [--log FILE] [--delay MS] [--silent]\n\n"
-        "DESCRIPTION\n"
-        "    Creates a pty and answers AT commands on it like a modem: ATE0/ATE1 echo,\n"
-        "    OK and ERROR results, ATD dials and reports nothing until ATH0 hangs up.\n"
-        "    Prints the pty's path; point a program's serial device setting at it.\n\n"
-        "OPTIONS\n"
-        "    --link PATH   also make PATH a symbolic link to the pty; an existing symbolic\n"
-        "                  link there is replaced, anything else is refused\n"
-        "    --log FILE    append every byte received to FILE\n"
-        "    --delay MS    wait MS milliseconds (0 to 600000) before each answer\n"
-        "    --silent      accept commands but never answer\n"
-        "    --help        show this text\n\n"
-        "EXIT STATUS\n"
-        "    0 after SIGINT or SIGTERM, 1 when the pty or the link cannot be made,\n"
-        "    2 on bad options.\n",
-        out);
+    std::fputs("NAME\n"
+               "    kxmodemsim - a Hayes-compatible modem on a pseudo-terminal\n\n"
+               "SYNOPSIS\n"
+               "    kxmodemsim [--link PATH] [--log FILE] [--delay MS] [--silent]\n\n"
+               "DESCRIPTION\n"
+               "    Creates a pty and answers AT commands on it like a modem: ATE0/ATE1 echo,\n"
+               "    OK and ERROR results, ATD dials and reports nothing until ATH0 hangs up.\n"
+               "    Prints the pty's path; point a program's serial device setting at it.\n\n"
+               "OPTIONS\n"
+               "    --link PATH   also make PATH a symbolic link to the pty; an existing symbolic\n"
+               "                  link there is replaced, anything else is refused\n"
+               "    --log FILE    append every byte received to FILE\n"
+               "    --delay MS    wait MS milliseconds (0 to 600000) before each answer\n"
+               "    --silent      accept commands but never answer\n"
+               "    --help        show this text\n\n"
+               "EXIT STATUS\n"
+               "    0 after SIGINT or SIGTERM, 1 when the pty or the link cannot be made,\n"
+               "    2 on bad options.\n",
+               out);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -12,8 +12,8 @@ namespace {
 
 bool startsWithAt(const std::string& line)
 {
-    return line.size() >= 2 && std::toupper(static_cast<unsigned char>(line[0])) == 'A'
-        && std::toupper(static_cast<unsigned char>(line[1])) == 'T';
+    return line.size() >= 2 && std::toupper(static_cast<unsigned char>(line[0])) == 'A' &&
+        std::toupper(static_cast<unsigned char>(line[1])) == 'T';
 }
 
 // Skips the digits of a numeric argument.
@@ -24,12 +24,9 @@ size_t skipDigits(const std::string& s, size_t i)
     return i;
 }
 
-}
+} // namespace
 
-ModemSimulator::ModemSimulator(Options options)
-    : options_(std::move(options))
-{
-}
+ModemSimulator::ModemSimulator(Options options) : options_(std::move(options)) { }
 
 ModemSimulator::~ModemSimulator() { stop(); }
 
@@ -144,14 +141,13 @@ std::string ModemSimulator::answerTo(const std::string& s)
     for (size_t i = 0; i < s.size();) {
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
         switch (letter) {
-        case ' ':
-            break;
+        case ' ': break;
         case 'D': {
             std::lock_guard lock(mutex_);
             dialled_.push_back(s.substr(i));
             offHook_ = true;
             echo_ = echo;
-            return {};  // a dialling modem says nothing until it is hung up
+            return {}; // a dialling modem says nothing until it is hung up
         }
         case 'E':
             echo = i >= s.size() || s[i] != '0';
@@ -177,11 +173,15 @@ std::string ModemSimulator::answerTo(const std::string& s)
             if (i < s.size() && (s[i] == '=' || s[i] == '?'))
                 i = skipDigits(s, i + 1);
             break;
-        case 'Q': case 'V': case 'X': case 'L': case 'M': case 'I': case 'A': case 'O':
-            i = skipDigits(s, i);
-            break;
-        default:
-            return "ERROR";
+        case 'Q':
+        case 'V':
+        case 'X':
+        case 'L':
+        case 'M':
+        case 'I':
+        case 'A':
+        case 'O': i = skipDigits(s, i); break;
+        default: return "ERROR";
         }
     }
     echo_ = echo;
@@ -235,4 +235,4 @@ bool ModemSimulator::offHook() const
     return offHook_;
 }
 
-}
+} // namespace modemsim

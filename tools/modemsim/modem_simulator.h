@@ -23,9 +23,9 @@
 namespace modemsim {
 
 struct Options {
-    std::chrono::milliseconds answerDelay{0};  // wait this long before each answer
-    bool silent = false;                         // take commands, never answer
-    std::string logPath;                         // append every byte received, when set
+    std::chrono::milliseconds answerDelay{0}; // wait this long before each answer
+    bool silent = false;                      // take commands, never answer
+    std::string logPath;                      // append every byte received, when set
 };
 
 class ModemSimulator {
@@ -59,7 +59,7 @@ private:
 
     Options options_;
     int master_ = -1;
-    int slaveKeeper_ = -1;  // keeps the pty alive while no program has the slave open
+    int slaveKeeper_ = -1; // keeps the pty alive while no program has the slave open
     int stopPipe_[2] = {-1, -1};
     std::string slavePath_;
     std::string error_;
@@ -75,6 +75,6 @@ private:
     bool offHook_ = false;
 };
 
-}
+} // namespace modemsim
 
 #endif

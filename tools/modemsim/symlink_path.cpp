@@ -12,7 +12,7 @@ namespace {
 
 bool isSymlink(const std::string& path, bool& exists)
 {
-    struct stat st {};
+    struct stat st { };
     if (lstat(path.c_str(), &st) != 0) {
         exists = false;
         return false;
@@ -28,7 +28,7 @@ std::string linkTarget(const std::string& path)
     return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
 }
 
-}
+} // namespace
 
 std::string linkTo(const std::string& target, const std::string& path)
 {
@@ -61,4 +61,4 @@ void unlinkIfPointsTo(const std::string& target, const std::string& path)
         unlink(path.c_str());
 }
 
-}
+} // namespace modemsim

@@ -16,6 +16,6 @@ std::string linkTo(const std::string& target, const std::string& path);
 // have replaced it meanwhile).
 void unlinkIfPointsTo(const std::string& target, const std::string& path);
 
-}
+} // namespace modemsim
 
 #endif

@@ -8,16 +8,13 @@ namespace vdodemo {
 
 namespace {
 
-constexpr uint8_t kBackdrop = 0xB0;   // light shade
+constexpr uint8_t kBackdrop = 0xB0; // light shade
 constexpr uint8_t kBackdropAttr = 0x17;
 constexpr uint8_t kHelpAttr = 0x70;
 constexpr uint32_t kHelpRows = 6, kHelpCols = 30;
 
 const char* const kHelp[] = {
-    " kxvdodemo",
-    " Tab     raise other window",
-    " h j k l move the top window",
-    " arrows  move it too",
+    " kxvdodemo",    " Tab     raise other window", " h j k l move the top window", " arrows  move it too",
     " q       quit",
 };
 
@@ -32,12 +29,9 @@ void screenSize(uint16_t& rows, uint16_t& cols)
 
 } // namespace
 
-Demo::Demo(int16_t emulation, std::string stream) : emulation_(emulation), stream_(std::move(stream)) {}
+Demo::Demo(int16_t emulation, std::string stream) : emulation_(emulation), stream_(std::move(stream)) { }
 
-Demo::~Demo()
-{
-    tearDown();
-}
+Demo::~Demo() { tearDown(); }
 
 void Demo::tearDown()
 {
@@ -58,19 +52,15 @@ void Demo::build()
     uint32_t termRows = std::clamp<int>(rows_ - 2, 1, 24), termCols = std::clamp<int>(cols_ - 4, 1, 80);
     termWindow_ = VdoCreateWindow(termRows, termCols, 1, 2, 1);
     // The help window hangs over the emulation window's lower right corner.
-    uint32_t helpTop = std::min<uint32_t>(1 + termRows - kHelpRows + 2,
-                                          uint32_t(std::max(0, rows_ - int(kHelpRows))));
-    uint32_t helpLeft = std::min<uint32_t>(2 + termCols - kHelpCols + 6,
-                                           uint32_t(std::max(0, cols_ - int(kHelpCols))));
+    uint32_t helpTop = std::min<uint32_t>(1 + termRows - kHelpRows + 2, uint32_t(std::max(0, rows_ - int(kHelpRows))));
+    uint32_t helpLeft = std::min<uint32_t>(2 + termCols - kHelpCols + 6, uint32_t(std::max(0, cols_ - int(kHelpCols))));
     helpWindow_ = VdoCreateWindow(kHelpRows, kHelpCols, helpTop, helpLeft, 0);
     topWindow_ = helpWindow_;
     writeHelp();
     VdoRegisterAtermio(1);
-    emu_ = EmuInitEmulation(0, 0, uint16_t(termRows), uint16_t(termCols), emulation_, nullptr,
-                            nullptr, termWindow_);
+    emu_ = EmuInitEmulation(0, 0, uint16_t(termRows), uint16_t(termCols), emulation_, nullptr, nullptr, termWindow_);
     if (emu_)
-        EmuPutString(emu_, reinterpret_cast<const uint8_t*>(stream_.data()),
-                     uint32_t(stream_.size()));
+        EmuPutString(emu_, reinterpret_cast<const uint8_t*>(stream_.data()), uint32_t(stream_.size()));
     VdoRefreshScreen();
 }
 

@@ -22,12 +22,12 @@ public:
     static constexpr size_t pagesFor(size_t bytes) { return (bytes + kPageSize - 1) / kPageSize; }
 
     // A new block of at least `bytes` bytes, all zero; null for 0 bytes or when refused.
-    void *allocate(size_t bytes)
+    void* allocate(size_t bytes)
     {
         if (bytes == 0 || bytes > SIZE_MAX - kPageSize)
             return nullptr;
         const size_t length = pagesFor(bytes) * kPageSize;
-        void *block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             return nullptr;
         std::lock_guard lock(mutex_);
@@ -37,7 +37,7 @@ public:
 
     // The size of the block's allocation (whole pages); false for a pointer this allocator
     // did not hand out.
-    bool allocationSize(const void *block, size_t &bytes) const
+    bool allocationSize(const void* block, size_t& bytes) const
     {
         std::lock_guard lock(mutex_);
         const auto found = sizes_.find(block);
@@ -48,7 +48,7 @@ public:
     }
 
     // 0, or EINVAL for a pointer this allocator did not hand out (nothing is touched then).
-    int release(void *block)
+    int release(void* block)
     {
         size_t length = 0;
         {
@@ -63,7 +63,7 @@ public:
     }
 
     // Stops tracking a block that now belongs to the application, which unmaps it itself.
-    bool handOver(void *block)
+    bool handOver(void* block)
     {
         std::lock_guard lock(mutex_);
         return sizes_.erase(block) == 1;
@@ -71,7 +71,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::unordered_map<const void *, size_t> sizes_;
+    std::unordered_map<const void*, size_t> sizes_;
 };
 
 } // namespace kxpages

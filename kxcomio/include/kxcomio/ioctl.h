@@ -26,16 +26,16 @@ extern "C" {
 
 /* Device control block, 11 bytes, little-endian. */
 typedef struct DeviceControlBlock {
-    uint16_t usWriteTimeout;       /* hundredths of a second; the wait is one hundredth longer */
-    uint16_t usReadTimeout;        /* same unit */
-    uint8_t fbCtlHndShake;         /* bits 0-1 DTR mode (00 off, 01 on, 10 input handshake);
+    uint16_t usWriteTimeout; /* hundredths of a second; the wait is one hundredth longer */
+    uint16_t usReadTimeout;  /* same unit */
+    uint8_t fbCtlHndShake;   /* bits 0-1 DTR mode (00 off, 01 on, 10 input handshake);
                                       bit 3 CTS, bit 4 DSR, bit 5 DCD output handshaking;
                                       bit 6 DSR input sensitivity */
-    uint8_t fbFlowReplace;         /* bit 0 XON/XOFF on output, bit 1 on input; bit 2 error
+    uint8_t fbFlowReplace;   /* bit 0 XON/XOFF on output, bit 1 on input; bit 2 error
                                       replacement; bit 3 null stripping; bit 4 break
                                       replacement; bit 5 full-duplex receive flow; bits 6-7 RTS
                                       mode (00 off, 01 on, 10 input handshake, 11 toggling) */
-    uint8_t fbTimeout;             /* bit 0 infinite write time-out; bits 1-2 read mode (01
+    uint8_t fbTimeout;       /* bit 0 infinite write time-out; bits 1-2 read mode (01
                                       normal, 10 wait for something, 11 no wait); bits 3-4
                                       extended buffering (00 none in hardware, 01 off, 10 on,
                                       11 auto); bits 5-6 receive trigger; bit 7 transmit load */
@@ -89,7 +89,7 @@ typedef struct InQueueInfo {
 /* Bits of the modem-input byte, the modem-output byte and the event word. */
 #define MODEMIN_CTS 0x10
 #define MODEMIN_DSR 0x20
-#define MODEMIN_RI  0x40
+#define MODEMIN_RI 0x40
 #define MODEMIN_DCD 0x80
 #define MODEMOUT_DTR 0x01
 #define MODEMOUT_RTS 0x02
@@ -104,32 +104,32 @@ typedef struct InQueueInfo {
 
 /* Rate as a 16-bit value (sent as given; rates above 65535 read back as 65535). */
 KXCOMIO_API uint16_t IOCtlSetBaud(uint32_t hDevice, uint16_t usRate);
-KXCOMIO_API uint16_t IOCtlGetBaud(uint32_t hDevice, uint16_t *pusRate);
+KXCOMIO_API uint16_t IOCtlGetBaud(uint32_t hDevice, uint16_t* pusRate);
 /* Any rate the driver takes (termios2). */
 KXCOMIO_API uint16_t IOCtlSetBaudExtended(uint32_t hDevice, uint32_t ulRate);
 /* Stores the current (selector 0), minimum (0xFFFF) or maximum (1) rate; any other selector
  * stores nothing and still returns the driver's code. */
-KXCOMIO_API uint16_t IOCtlGetBaudExtended(uint32_t hDevice, uint32_t *pulRate, uint16_t usSelector);
-KXCOMIO_API uint16_t IOCtlSetLineCtl(uint32_t hDevice, const LineControl *pLine);
-KXCOMIO_API uint16_t IOCtlGetLineCtl(uint32_t hDevice, LineControl *pLine);
-KXCOMIO_API uint16_t IOCtlSetDCBInfo(uint32_t hDevice, const DeviceControlBlock *pDcb);
-KXCOMIO_API uint16_t IOCtlGetDCBInfo(uint32_t hDevice, DeviceControlBlock *pDcb);
+KXCOMIO_API uint16_t IOCtlGetBaudExtended(uint32_t hDevice, uint32_t* pulRate, uint16_t usSelector);
+KXCOMIO_API uint16_t IOCtlSetLineCtl(uint32_t hDevice, const LineControl* pLine);
+KXCOMIO_API uint16_t IOCtlGetLineCtl(uint32_t hDevice, LineControl* pLine);
+KXCOMIO_API uint16_t IOCtlSetDCBInfo(uint32_t hDevice, const DeviceControlBlock* pDcb);
+KXCOMIO_API uint16_t IOCtlGetDCBInfo(uint32_t hDevice, DeviceControlBlock* pDcb);
 /* Sends one byte ahead of queued output (on Linux: written at once). */
 KXCOMIO_API uint16_t IOCtlTransmitImm(uint32_t hDevice, uint8_t bChar);
 /* Start and end a break; the COM error word (bit 0 receive queue overrun, bit 1 hardware
  * overrun, bit 2 parity, bit 3 framing error since the last such request) goes to *pusComErr. */
-KXCOMIO_API uint16_t IOCtlSetBreakOn(uint32_t hDevice, uint16_t *pusComErr);
-KXCOMIO_API uint16_t IOCtlSetBreakOff(uint32_t hDevice, uint16_t *pusComErr);
-KXCOMIO_API uint16_t IOCtlSetModemCtl(uint32_t hDevice, const ModemControl *pMasks);
-KXCOMIO_API uint16_t IOCtlGetModemOutput(uint32_t hDevice, uint8_t *pbLines);
-KXCOMIO_API uint16_t IOCtlGetModemInput(uint32_t hDevice, uint8_t *pbLines);
+KXCOMIO_API uint16_t IOCtlSetBreakOn(uint32_t hDevice, uint16_t* pusComErr);
+KXCOMIO_API uint16_t IOCtlSetBreakOff(uint32_t hDevice, uint16_t* pusComErr);
+KXCOMIO_API uint16_t IOCtlSetModemCtl(uint32_t hDevice, const ModemControl* pMasks);
+KXCOMIO_API uint16_t IOCtlGetModemOutput(uint32_t hDevice, uint8_t* pbLines);
+KXCOMIO_API uint16_t IOCtlGetModemInput(uint32_t hDevice, uint8_t* pbLines);
 /* COM status byte: bit 0 output waits for CTS, 1 for DSR, 2 for DCD, 5 a break is being sent. */
-KXCOMIO_API uint16_t IOCtlGetCommStatus(uint32_t hDevice, uint8_t *pbStatus);
+KXCOMIO_API uint16_t IOCtlGetCommStatus(uint32_t hDevice, uint8_t* pbStatus);
 /* Transmit status byte: bits 0 and 1 set while output is queued. */
-KXCOMIO_API uint16_t IOCtlGetLineStatus(uint32_t hDevice, uint8_t *pbStatus);
-KXCOMIO_API uint16_t IOCtlGetInQueueCount(uint32_t hDevice, InQueueInfo *pQueue);
+KXCOMIO_API uint16_t IOCtlGetLineStatus(uint32_t hDevice, uint8_t* pbStatus);
+KXCOMIO_API uint16_t IOCtlGetInQueueCount(uint32_t hDevice, InQueueInfo* pQueue);
 /* Events (EVENT_*) since the word was last read; reading clears it. */
-KXCOMIO_API uint16_t IOCtlGetEventWord(uint32_t hDevice, uint16_t *pusEvents);
+KXCOMIO_API uint16_t IOCtlGetEventWord(uint32_t hDevice, uint16_t* pusEvents);
 KXCOMIO_API uint16_t IOCtlFlushInQueue(uint32_t hDevice);
 KXCOMIO_API uint16_t IOCtlFlushOutQueue(uint32_t hDevice);
 

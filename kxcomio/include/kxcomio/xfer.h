@@ -32,9 +32,9 @@ extern "C" {
 #define XF_BPLUS_FLAG 0x0800
 
 /* fsFlags of XferAsciiControl. */
-#define XFA_ECHOSENT 0x0001   /* every character sent is also passed to pfnCharacter */
-#define XFA_STATUS 0x0100     /* status reports are made */
-#define XFA_LEADBLANK 0x2000  /* every line starts with one blank */
+#define XFA_ECHOSENT 0x0001  /* every character sent is also passed to pfnCharacter */
+#define XFA_STATUS 0x0100    /* status reports are made */
+#define XFA_LEADBLANK 0x2000 /* every line starts with one blank */
 
 /* Capability bits of XferGetName. */
 #define XFCAP_RECEIVE 0x0001
@@ -42,22 +42,22 @@ extern "C" {
 #define XFCAP_BATCH 0x000C
 
 /* Status message numbers (datum type in brackets). */
-#define XFMSG_SUCCESS 0            /* none */
-#define XFMSG_BEGIN_XMODEM 1       /* 16-bit 1K flag, not shown */
-#define XFMSG_BEGIN_XMODEM_CRC 2   /* 16-bit 1K flag */
-#define XFMSG_BEGIN_YMODEM 3       /* none */
-#define XFMSG_BEGIN_ZMODEM 4       /* none */
-#define XFMSG_TX_BLOCK 5           /* 16-bit block number (ASCII: line number, line length) */
-#define XFMSG_TX_BYTES 6           /* 32-bit byte count */
-#define XFMSG_RETRY_BLOCK 7        /* 16-bit block number */
-#define XFMSG_RETRY_PACKET 8       /* 32-bit position, not shown */
-#define XFMSG_RX_BLOCK 9           /* 16-bit block number expected; shown plus one */
-#define XFMSG_RX_BYTES 10          /* 32-bit byte count */
-#define XFMSG_TX_FILE 11           /* file name */
-#define XFMSG_TX_FILE_ENTRY 12     /* XferFileEntry */
-#define XFMSG_RX_FILE 13           /* file name */
-#define XFMSG_RX_FILE_INFO 14      /* XferFileInfo */
-#define XFMSG_RX_FILE_DONE 15      /* XferFileInfo; no text of its own */
+#define XFMSG_SUCCESS 0          /* none */
+#define XFMSG_BEGIN_XMODEM 1     /* 16-bit 1K flag, not shown */
+#define XFMSG_BEGIN_XMODEM_CRC 2 /* 16-bit 1K flag */
+#define XFMSG_BEGIN_YMODEM 3     /* none */
+#define XFMSG_BEGIN_ZMODEM 4     /* none */
+#define XFMSG_TX_BLOCK 5         /* 16-bit block number (ASCII: line number, line length) */
+#define XFMSG_TX_BYTES 6         /* 32-bit byte count */
+#define XFMSG_RETRY_BLOCK 7      /* 16-bit block number */
+#define XFMSG_RETRY_PACKET 8     /* 32-bit position, not shown */
+#define XFMSG_RX_BLOCK 9         /* 16-bit block number expected; shown plus one */
+#define XFMSG_RX_BYTES 10        /* 32-bit byte count */
+#define XFMSG_TX_FILE 11         /* file name */
+#define XFMSG_TX_FILE_ENTRY 12   /* XferFileEntry */
+#define XFMSG_RX_FILE 13         /* file name */
+#define XFMSG_RX_FILE_INFO 14    /* XferFileInfo */
+#define XFMSG_RX_FILE_DONE 15    /* XferFileInfo; no text of its own */
 #define XFMSG_BP_FILE 16
 #define XFMSG_BP_SENT_PROGRESS 17
 #define XFMSG_BP_RECV_PROGRESS 18
@@ -68,7 +68,7 @@ extern "C" {
 #define XFMSG_BP_BYTES_SENT 23
 #define XFMSG_BP_BYTES_RECEIVED 24
 #define XFMSG_BP_TEXT 25
-#define XFMSG_SKIPPED 26           /* file name; no text of its own */
+#define XFMSG_SKIPPED 26 /* file name; no text of its own */
 #define XFMSG_SENDER_TIMEOUT 0x110
 #define XFMSG_INVALID_SOH 0x111
 #define XFMSG_INVALID_BLOCK 0x112
@@ -76,23 +76,23 @@ extern "C" {
 #define XFMSG_TIMEOUT 0x114
 #define XFMSG_SUBPACKET_LONG 0x115
 #define XFMSG_SUBPACKET_GARBLED 0x116
-#define XFMSG_BAD_ESCAPE 0x117     /* 16-bit value */
-#define XFMSG_BP_TX_ERROR 0x118    /* 16-bit error count */
-#define XFMSG_BP_RX_ERROR 0x119    /* 16-bit error count */
+#define XFMSG_BAD_ESCAPE 0x117  /* 16-bit value */
+#define XFMSG_BP_TX_ERROR 0x118 /* 16-bit error count */
+#define XFMSG_BP_RX_ERROR 0x119 /* 16-bit error count */
 #define XFMSG_USER_CANCEL 0x120
 #define XFMSG_REMOTE_CANCEL 0x121
 #define XFMSG_TOO_MANY_RETRIES 0x122
 #define XFMSG_NO_FILES 0x123
-#define XFMSG_LINE_GONE 0x124    /* the line hung up or the connection closed */
+#define XFMSG_LINE_GONE 0x124 /* the line hung up or the connection closed */
 #define XFMSG_NO_MEMORY 0x1000
-#define XFMSG_CANNOT_OPEN 0x1001   /* file name */
-#define XFMSG_READ_ERROR 0x1002    /* file name */
-#define XFMSG_COMM_ERROR 0x1003    /* 16-bit error code */
-#define XFMSG_WORD_LENGTH 0x1004   /* 16-bit word length */
+#define XFMSG_CANNOT_OPEN 0x1001 /* file name */
+#define XFMSG_READ_ERROR 0x1002  /* file name */
+#define XFMSG_COMM_ERROR 0x1003  /* 16-bit error code */
+#define XFMSG_WORD_LENGTH 0x1004 /* 16-bit word length */
 #define XFMSG_FILE_SIZE 0x1005
 #define XFMSG_FILE_TIME 0x1006
-#define XFMSG_WRITE_ERROR 0x1007   /* file name */
-#define XFMSG_DISK_FULL 0x1008     /* file name */
+#define XFMSG_WRITE_ERROR 0x1007     /* file name */
+#define XFMSG_DISK_FULL 0x1008       /* file name */
 #define XFMSG_FILE_INCOMPLETE 0x1009 /* file name: its length differs from the announced one */
 #define XFMSG_FILE_TOO_LARGE 0x100A  /* file name: past 4 GiB a lost position cannot be named */
 #define XFMSG_FAILED 0xFFFF
@@ -141,22 +141,22 @@ typedef struct XferZModemOptions {
 
 /* One file of a send list (datum of message 12). */
 typedef struct XferFileEntry {
-    char* pszName;                 /* full path, '/' separators */
-    char* pszInfo;                 /* file-information text: "size octal-time" */
+    char* pszName; /* full path, '/' separators */
+    char* pszInfo; /* file-information text: "size octal-time" */
     struct XferFileEntry* pNext;
 } XferFileEntry;
 
 /* A file being received (datum of messages 14 and 15). */
 typedef struct XferFileInfo {
-    char* pszName;  /* full local path */
-    char* pszInfo;  /* file-information text as the sender sent it, or null */
+    char* pszName; /* full local path */
+    char* pszInfo; /* file-information text as the sender sent it, or null */
 } XferFileInfo;
 
 /* B+ report records: datum of messages 16 and 19 to 22, and of 17 and 18. */
 typedef struct XferBPFileReport {
     const char* pszName; /* null shown as empty */
     uint32_t ulSize;
-    uint16_t fsFlags;    /* 1 binary transfer, 2 CRC in use */
+    uint16_t fsFlags; /* 1 binary transfer, 2 CRC in use */
 } XferBPFileReport;
 
 typedef struct XferBPProgress {
@@ -183,8 +183,8 @@ typedef struct XferAsciiControl {
     uint16_t usPriorityClass;
     uint16_t usPriorityDelta;
     PFNXFERSTATUS pfnStatus;
-    uint16_t cbUnread;        /* returned: unread input bytes */
-    void* pUnread;            /* returned: those bytes, released by the caller */
+    uint16_t cbUnread; /* returned: unread input bytes */
+    void* pUnread;     /* returned: those bytes, released by the caller */
 } XferAsciiControl;
 
 /* Protocol table: 4 rows (Ascii, XModem, YModem, ZModem). */
@@ -193,8 +193,7 @@ KXCOMIO_API uint16_t XferEnumProtocols(void);
 /* Name and capability bits of protocol usProtocol. *pcbName 0 asks only for the size (name
  * length plus one). Result 0, 87 (bad protocol or null buffer) or 122 (buffer too small; the
  * needed size is in *pcbName). */
-KXCOMIO_API uint16_t XferGetName(uint16_t usProtocol, uint16_t* pcbName, char* pszName,
-                                 uint16_t* pfsCaps);
+KXCOMIO_API uint16_t XferGetName(uint16_t usProtocol, uint16_t* pcbName, char* pszName, uint16_t* pfsCaps);
 
 /* Text of a status message. With a buffer (XFER_MSGTEXT_MAX bytes are always enough: a file
  * name too long for that is shortened from the front) the text is written there and the
@@ -205,32 +204,27 @@ KXCOMIO_API uint16_t XferGetName(uint16_t usProtocol, uint16_t* pcbName, char* p
 KXCOMIO_API char* XferMsgText(char* pszBuffer, uint16_t usMsg, const void* pDatum);
 
 /* XModem: one file; f1K nonzero sends (or accepts) 1024-byte blocks. 0 success, 1 failure. */
-KXCOMIO_API uint16_t XferSendXModem(CommPort* pPort, const char* pszPath, uint8_t f1K,
-                                    XferControl* pControl);
-KXCOMIO_API uint16_t XferReceiveXModem(CommPort* pPort, const char* pszPath, uint8_t f1K,
-                                       XferControl* pControl);
+KXCOMIO_API uint16_t XferSendXModem(CommPort* pPort, const char* pszPath, uint8_t f1K, XferControl* pControl);
+KXCOMIO_API uint16_t XferReceiveXModem(CommPort* pPort, const char* pszPath, uint8_t f1K, XferControl* pControl);
 
 /* YModem batch. fsOptions bit 0 (sender): names without their directory. fG nonzero: accept
  * (sender) or ask for (receiver) YModem-G. pszDir null or empty: current directory. */
 #define XFY_NODIRS 0x0001
-KXCOMIO_API uint16_t XferSendYModem(CommPort* pPort, const char* pszFiles, uint16_t fsOptions,
-                                    uint16_t fG, XferControl* pControl);
-KXCOMIO_API uint16_t XferReceiveYModem(CommPort* pPort, uint16_t fsOptions, uint16_t fG,
-                                       const char* pszDir, XferControl* pControl);
-
-/* ZModem batch. Sender option bits: */
-#define XFZ_NODIRS 0x0001      /* names without their directory */
-#define XFZ_ALWAYS 0x0002      /* start the exchange even when no file can be opened */
-#define XFZ_BLOCKSIZE 0x0004   /* take usBlockSize even when larger than the default */
-#define XFZ_REMAINING 0x0008   /* add files and bytes remaining to the ZFILE information */
-KXCOMIO_API uint16_t XferSendZModem(CommPort* pPort, const char* pszFiles, uint16_t fsOptions,
+KXCOMIO_API uint16_t XferSendYModem(CommPort* pPort, const char* pszFiles, uint16_t fsOptions, uint16_t fG,
                                     XferControl* pControl);
-KXCOMIO_API uint16_t XferReceiveZModem(CommPort* pPort, uint16_t usUnused, const char* pszDir,
+KXCOMIO_API uint16_t XferReceiveYModem(CommPort* pPort, uint16_t fsOptions, uint16_t fG, const char* pszDir,
                                        XferControl* pControl);
 
+/* ZModem batch. Sender option bits: */
+#define XFZ_NODIRS 0x0001    /* names without their directory */
+#define XFZ_ALWAYS 0x0002    /* start the exchange even when no file can be opened */
+#define XFZ_BLOCKSIZE 0x0004 /* take usBlockSize even when larger than the default */
+#define XFZ_REMAINING 0x0008 /* add files and bytes remaining to the ZFILE information */
+KXCOMIO_API uint16_t XferSendZModem(CommPort* pPort, const char* pszFiles, uint16_t fsOptions, XferControl* pControl);
+KXCOMIO_API uint16_t XferReceiveZModem(CommPort* pPort, uint16_t usUnused, const char* pszDir, XferControl* pControl);
+
 /* ASCII send of a text file: 0, 0x120 aborted, 0x1001 file, 0x1000 memory, 0x1003 handler. */
-KXCOMIO_API uint16_t XferSendAscii(CommPort* pPort, const char* pszPath,
-                                   XferAsciiControl* pControl);
+KXCOMIO_API uint16_t XferSendAscii(CommPort* pPort, const char* pszPath, XferAsciiControl* pControl);
 
 #ifdef __cplusplus
 }

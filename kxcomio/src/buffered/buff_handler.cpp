@@ -9,17 +9,10 @@
 
 using kxcomio::platform::Readable;
 
-BuffHandler::BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock,
-                         std::span<std::uint8_t> outputBlock,
-                         std::span<const std::uint8_t> preload, PFNBUFFNOTIFY notify,
-                         std::uint32_t notifyValue)
-    : port_(port),
-      ringBlock_(ringBlock),
-      outputBlock_(outputBlock),
-      ring_(ringBlock),
-      output_(outputBlock),
-      notify_(notify),
-      notifyValue_(notifyValue)
+BuffHandler::BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock, std::span<std::uint8_t> outputBlock,
+                         std::span<const std::uint8_t> preload, PFNBUFFNOTIFY notify, std::uint32_t notifyValue)
+    : port_(port), ringBlock_(ringBlock), outputBlock_(outputBlock), ring_(ringBlock), output_(outputBlock),
+      notify_(notify), notifyValue_(notifyValue)
 {
     ring_.preload(preload);
     dataWaiting_.follow(!ring_.empty());
@@ -86,8 +79,7 @@ void BuffHandler::run() noexcept
                 return;
             next = cycleLocked(inputReported);
         }
-        const bool watchPort =
-            next.watchPort && readersWatchingPort_.load(std::memory_order_relaxed) == 0;
+        const bool watchPort = next.watchPort && readersWatchingPort_.load(std::memory_order_relaxed) == 0;
         const int portFd = watchPort ? kxcomio::handlerport::inputDescriptor(port_) : -1;
         const Readable ready = kxcomio::platform::waitReadable(wake_.fd(), portFd, next.timeoutMs);
         if (ready == Readable::First)
@@ -176,12 +168,9 @@ BuffHandler::Wake BuffHandler::waitForInput(int timeoutMs, bool watchPort)
     if (portFd >= 0)
         readersWatchingPort_.fetch_sub(1, std::memory_order_relaxed);
     switch (ready) {
-    case Readable::First:
-        return Wake::Data;
-    case Readable::Second:
-        return Wake::PortInput;
-    case Readable::None:
-        break;
+    case Readable::First: return Wake::Data;
+    case Readable::Second: return Wake::PortInput;
+    case Readable::None: break;
     }
     return Wake::TimedOut;
 }
@@ -207,8 +196,8 @@ void BuffHandler::purgeRingLocked()
     afterChangeLocked(wasFull);
 }
 
-void BuffHandler::replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value,
-                                PFNBUFFNOTIFY& oldNotify, std::uint32_t& oldValue)
+void BuffHandler::replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value, PFNBUFFNOTIFY& oldNotify,
+                                std::uint32_t& oldValue)
 {
     std::lock_guard hold(lock_);
     oldNotify = notify_;

@@ -22,9 +22,8 @@ public:
     static constexpr int kFullCycleMs = 110;
 
     // Takes ownership of the two blocks (library memory); the preload goes into the ring.
-    BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock,
-                std::span<std::uint8_t> outputBlock, std::span<const std::uint8_t> preload,
-                PFNBUFFNOTIFY notify, std::uint32_t notifyValue);
+    BuffHandler(CommPort& port, std::span<std::uint8_t> ringBlock, std::span<std::uint8_t> outputBlock,
+                std::span<const std::uint8_t> preload, PFNBUFFNOTIFY notify, std::uint32_t notifyValue);
     ~BuffHandler();
     BuffHandler(const BuffHandler&) = delete;
     BuffHandler& operator=(const BuffHandler&) = delete;
@@ -69,8 +68,7 @@ public:
     // Empties the ring; the caller holds the lock and flushes the driver itself.
     void purgeRingLocked();
 
-    void replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value, PFNBUFFNOTIFY& oldNotify,
-                       std::uint32_t& oldValue);
+    void replaceNotify(PFNBUFFNOTIFY notify, std::uint32_t value, PFNBUFFNOTIFY& oldNotify, std::uint32_t& oldValue);
 
     // After stop(): moves the pending bytes to the start of the ring block and gives the block
     // with the pending count as its size; the handler no longer owns the block afterwards.

@@ -24,14 +24,12 @@ public:
     explicit Deadline(std::int32_t timeoutMs)
         : unlimited_(timeoutMs < 0),
           end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(unlimited_ ? 0 : timeoutMs))
-    {
-    }
+    { }
     std::int32_t remainingMs() const
     {
         if (unlimited_)
             return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            end_ - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
         return left.count() > 0 ? static_cast<std::int32_t>(left.count()) : 0;
     }
     bool expired() const { return !unlimited_ && std::chrono::steady_clock::now() >= end_; }
@@ -54,7 +52,7 @@ struct Blocks {
     }
 };
 
-}  // namespace
+} // namespace
 
 namespace kxcomio::buffered {
 
@@ -65,8 +63,7 @@ namespace {
 // per arrival). Input the port reports but that cannot be read (a hang-up) would report
 // again at once: then only the ring is watched for one cycle. A kill ends the wait as a
 // time-out would.
-Taken readOrWait(BuffHandler* handler, std::span<std::uint8_t> out, std::int32_t timeoutMs,
-                 bool stopOnFailure)
+Taken readOrWait(BuffHandler* handler, std::span<std::uint8_t> out, std::int32_t timeoutMs, bool stopOnFailure)
 {
     const Deadline deadline(timeoutMs);
     bool watchPort = true;
@@ -92,7 +89,7 @@ Taken readOrWait(BuffHandler* handler, std::span<std::uint8_t> out, std::int32_t
     }
 }
 
-}  // namespace
+} // namespace
 
 std::size_t readAvailable(CommPort* port, std::span<std::uint8_t> out, std::int32_t timeoutMs)
 {
@@ -116,7 +113,7 @@ std::uint16_t inputError(CommPort* port) noexcept
     return handler ? handler->readError() : 0;
 }
 
-}  // namespace kxcomio::buffered
+} // namespace kxcomio::buffered
 
 extern "C" {
 
@@ -148,8 +145,7 @@ KXCOMIO_API uint16_t CommInitBuffHandler(BuffHandlerParms* pParms)
         return COMM_ERR_NO_MEMORY;
     }
     auto* handler = new (std::nothrow) BuffHandler(
-        *port, {static_cast<std::uint8_t*>(blocks.ring), inSize},
-        {static_cast<std::uint8_t*>(blocks.output), outSize},
+        *port, {static_cast<std::uint8_t*>(blocks.ring), inSize}, {static_cast<std::uint8_t*>(blocks.output), outSize},
         {static_cast<const std::uint8_t*>(preload), preloadLength}, notify, notifyValue);
     if (handler == nullptr) {
         blocks.releaseAll();
@@ -157,7 +153,7 @@ KXCOMIO_API uint16_t CommInitBuffHandler(BuffHandlerParms* pParms)
     }
     // Attached before the thread starts: its first notification may already read through it.
     if (!kxcomio::buffered::attachHandler(*port, handler)) {
-        delete handler;  // releases both blocks
+        delete handler; // releases both blocks
         return COMM_ERR_INVALID_PARAMETER;
     }
     if (!handler->start()) {
@@ -195,8 +191,8 @@ KXCOMIO_API uint16_t CommKillBuffHandler(CommPort* pPort, uint16_t* pusLength, v
     return COMM_OK;
 }
 
-KXCOMIO_API uint16_t CommRegNotify(CommPort* pPort, PFNBUFFNOTIFY pfnNotify, uint32_t ulValue,
-                                   PFNBUFFNOTIFY* ppfnOld, uint32_t* pulOldValue)
+KXCOMIO_API uint16_t CommRegNotify(CommPort* pPort, PFNBUFFNOTIFY pfnNotify, uint32_t ulValue, PFNBUFFNOTIFY* ppfnOld,
+                                   uint32_t* pulOldValue)
 {
     const HandlerUse handler(pPort);
     if (!handler || ppfnOld == nullptr || pulOldValue == nullptr)
@@ -228,8 +224,8 @@ KXCOMIO_API uint16_t CommReadBuffChr(CommPort* pPort, int32_t lTimeout)
     return byte;
 }
 
-KXCOMIO_API uint16_t CommReadBuffString(CommPort* pPort, int32_t lTimeout, void* pBuffer,
-                                        uint16_t usWanted, uint16_t* pusGot)
+KXCOMIO_API uint16_t CommReadBuffString(CommPort* pPort, int32_t lTimeout, void* pBuffer, uint16_t usWanted,
+                                        uint16_t* pusGot)
 {
     std::uint16_t got = 0;
     std::uint16_t status = COMM_OK;
@@ -262,8 +258,7 @@ KXCOMIO_API uint16_t CommGetBuffData(CommPort* pPort, void* pBuffer)
         return static_cast<std::uint16_t>(handler->pendingCount());
     std::lock_guard hold(handler->lock());
     const std::size_t n = handler->pendingCount();
-    return static_cast<std::uint16_t>(
-        handler->takePending({static_cast<std::uint8_t*>(pBuffer), n}));
+    return static_cast<std::uint16_t>(handler->takePending({static_cast<std::uint8_t*>(pBuffer), n}));
 }
 
 KXCOMIO_API uint16_t CommQBuffPending(CommPort* pPort)
@@ -294,10 +289,7 @@ KXCOMIO_API uint16_t CommPurgeInBuff2(CommPort* pPort, uint16_t fKeepLocked)
     return 0;
 }
 
-KXCOMIO_API uint16_t CommPurgeInBuff(CommPort* pPort)
-{
-    return CommPurgeInBuff2(pPort, 0);
-}
+KXCOMIO_API uint16_t CommPurgeInBuff(CommPort* pPort) { return CommPurgeInBuff2(pPort, 0); }
 
 KXCOMIO_API uint16_t CommReleaseInBuf(CommPort* pPort)
 {
@@ -305,4 +297,4 @@ KXCOMIO_API uint16_t CommReleaseInBuf(CommPort* pPort)
     return handler ? handler->lock().release() : 0;
 }
 
-}  // extern "C"
+} // extern "C"

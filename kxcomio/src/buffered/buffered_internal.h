@@ -34,4 +34,4 @@ void appendOutputUnchecked(CommPort* port, std::span<const std::uint8_t> bytes) 
 // Free bytes in the output area (0 without a handler).
 std::size_t outputRoom(CommPort* port) noexcept;
 
-}  // namespace kxcomio::buffered
+} // namespace kxcomio::buffered

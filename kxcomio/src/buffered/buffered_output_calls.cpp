@@ -9,7 +9,7 @@ namespace {
 
 using kxcomio::buffered::HandlerUse;
 
-}  // namespace
+} // namespace
 
 namespace kxcomio::buffered {
 
@@ -31,7 +31,7 @@ std::size_t outputRoom(CommPort* port) noexcept
     return handler ? handler->output().size() - handler->output().fill() : 0;
 }
 
-}  // namespace kxcomio::buffered
+} // namespace kxcomio::buffered
 
 extern "C" {
 
@@ -56,9 +56,8 @@ KXCOMIO_API uint16_t CommFlushOutBuff(CommPort* pPort)
     const HandlerUse handler(pPort);
     if (!handler)
         return 0;
-    handler->output().flush([pPort](std::span<const std::uint8_t> chunk) {
-        return kxcomio::handlerport::write(*pPort, chunk);
-    });
+    handler->output().flush(
+        [pPort](std::span<const std::uint8_t> chunk) { return kxcomio::handlerport::write(*pPort, chunk); });
     return 0;
 }
 
@@ -73,4 +72,4 @@ KXCOMIO_API uint16_t CommPurgeOutBuff(CommPort* pPort)
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -45,4 +45,4 @@ private:
     std::atomic<bool> setForGood_{false};
 };
 
-}  // namespace kxcomio
+} // namespace kxcomio

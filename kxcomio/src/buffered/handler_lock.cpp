@@ -41,4 +41,4 @@ unsigned HandlerLock::releaseAll() noexcept
     return released;
 }
 
-}  // namespace kxcomio
+} // namespace kxcomio

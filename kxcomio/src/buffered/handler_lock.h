@@ -15,7 +15,7 @@ public:
     static constexpr std::uint16_t kNotOwner = 288;
 
     void lock();
-    void unlock() noexcept;  // the caller holds the lock
+    void unlock() noexcept; // the caller holds the lock
     bool heldByCaller() const noexcept;
 
     // Releases one level of the caller's hold: 0, or kNotOwner when the caller holds none.
@@ -26,7 +26,7 @@ public:
 private:
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
-    unsigned depth_ = 0;  // touched only by the holder
+    unsigned depth_ = 0; // touched only by the holder
 };
 
-}  // namespace kxcomio
+} // namespace kxcomio

@@ -23,7 +23,7 @@ Registry& registry()
     return r;
 }
 
-}  // namespace
+} // namespace
 
 HandlerUse::HandlerUse(CommPort* port) noexcept
 {
@@ -90,4 +90,4 @@ BuffHandler* detachHandler(CommPort* port)
     return handler;
 }
 
-}  // namespace kxcomio::buffered
+} // namespace kxcomio::buffered

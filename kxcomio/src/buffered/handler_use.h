@@ -38,4 +38,4 @@ bool attachHandler(CommPort& port, BuffHandler* handler) noexcept;
 // leave.
 BuffHandler* detachHandler(CommPort* port);
 
-}  // namespace kxcomio::buffered
+} // namespace kxcomio::buffered

@@ -98,11 +98,10 @@ std::size_t InputRing::gatherAtStart() noexcept
 {
     // Rotating the whole block left by the read position brings the part up to the end first
     // and the wrapped part right behind it: the arrival order.
-    std::rotate(storage_.begin(), storage_.begin() + static_cast<std::ptrdiff_t>(read_),
-                storage_.end());
+    std::rotate(storage_.begin(), storage_.begin() + static_cast<std::ptrdiff_t>(read_), storage_.end());
     read_ = 0;
     write_ = count_ == storage_.size() ? 0 : count_;
     return count_;
 }
 
-}  // namespace kxcomio
+} // namespace kxcomio

@@ -12,7 +12,7 @@ namespace kxcomio {
 class InputRing {
 public:
     // The ring works in place on the caller's block, which must outlive it.
-    explicit InputRing(std::span<std::uint8_t> storage) noexcept : storage_(storage) {}
+    explicit InputRing(std::span<std::uint8_t> storage) noexcept : storage_(storage) { }
 
     std::size_t size() const noexcept { return storage_.size(); }
     std::size_t count() const noexcept { return count_; }
@@ -61,4 +61,4 @@ private:
     std::size_t write_ = 0;
 };
 
-}  // namespace kxcomio
+} // namespace kxcomio

@@ -25,10 +25,7 @@ std::uint16_t OutputArea::bufferString(std::span<const std::uint8_t> bytes) noex
     return 0;
 }
 
-void OutputArea::appendUnchecked(std::uint8_t byte) noexcept
-{
-    storage_[fill_++] = byte;
-}
+void OutputArea::appendUnchecked(std::uint8_t byte) noexcept { storage_[fill_++] = byte; }
 
 void OutputArea::appendUnchecked(std::span<const std::uint8_t> bytes) noexcept
 {
@@ -55,4 +52,4 @@ void OutputArea::flush(const ChunkWriter& write)
     fill_ = 0;
 }
 
-}  // namespace kxcomio
+} // namespace kxcomio

@@ -19,11 +19,11 @@ public:
     };
     using ChunkWriter = std::function<WriteOutcome(std::span<const std::uint8_t>)>;
 
-    static constexpr std::size_t kChunk = 4096;  // largest single write
-    static constexpr int kStallLimit = 5;        // writes that take nothing before giving up
+    static constexpr std::size_t kChunk = 4096; // largest single write
+    static constexpr int kStallLimit = 5;       // writes that take nothing before giving up
 
     // The area works in place on the caller's block, which must outlive it.
-    explicit OutputArea(std::span<std::uint8_t> storage) noexcept : storage_(storage) {}
+    explicit OutputArea(std::span<std::uint8_t> storage) noexcept : storage_(storage) { }
 
     std::size_t size() const noexcept { return storage_.size(); }
     std::size_t fill() const noexcept { return fill_; }
@@ -50,4 +50,4 @@ private:
     std::size_t fill_ = 0;
 };
 
-}  // namespace kxcomio
+} // namespace kxcomio

@@ -24,12 +24,9 @@ std::size_t sourceBytesSent(std::span<const std::uint8_t> bytes, std::size_t wir
     return sent;
 }
 
-}  // namespace
+} // namespace
 
-int inputDescriptor(const CommPort& port) noexcept
-{
-    return portio::inputDescriptor(port);
-}
+int inputDescriptor(const CommPort& port) noexcept { return portio::inputDescriptor(port); }
 
 ReadResult readInto(const CommPort& port, std::span<std::uint8_t> into) noexcept
 {
@@ -47,14 +44,8 @@ OutputArea::WriteOutcome write(CommPort& port, std::span<const std::uint8_t> byt
 }
 
 // The driver's queue only: CommFlushInQueue would come back here for the ring.
-void flushDeviceInput(CommPort& port) noexcept
-{
-    kxcomio::port::record(port, IOCtlFlushInQueue(port.hPort));
-}
+void flushDeviceInput(CommPort& port) noexcept { kxcomio::port::record(port, IOCtlFlushInQueue(port.hPort)); }
 
-void flushDeviceOutput(CommPort& port) noexcept
-{
-    CommFlushOutQueue(&port);
-}
+void flushDeviceOutput(CommPort& port) noexcept { CommFlushOutQueue(&port); }
 
-}  // namespace kxcomio::handlerport
+} // namespace kxcomio::handlerport

@@ -31,4 +31,4 @@ OutputArea::WriteOutcome write(CommPort& port, std::span<const std::uint8_t> byt
 void flushDeviceInput(CommPort& port) noexcept;
 void flushDeviceOutput(CommPort& port) noexcept;
 
-}  // namespace kxcomio::handlerport
+} // namespace kxcomio::handlerport

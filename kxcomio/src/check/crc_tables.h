@@ -66,8 +66,8 @@ consteval std::array<std::array<uint32_t, 256>, kCrcSlices> makeCrc32Slices()
 
 inline constexpr std::array<std::array<uint16_t, 256>, kCrcSlices> kCrc16Slices = makeCrc16Slices();
 inline constexpr std::array<std::array<uint32_t, 256>, kCrcSlices> kCrc32Slices = makeCrc32Slices();
-inline constexpr const std::array<uint16_t, 256> &kCrc16Table = kCrc16Slices[0];
-inline constexpr const std::array<uint32_t, 256> &kCrc32Table = kCrc32Slices[0];
+inline constexpr const std::array<uint16_t, 256>& kCrc16Table = kCrc16Slices[0];
+inline constexpr const std::array<uint32_t, 256>& kCrc32Table = kCrc32Slices[0];
 
 static_assert(kCrc16Table[1] == 0x1021 && kCrc16Table[2] == 0x2042);
 static_assert(kCrc32Table[1] == 0x77073096u && kCrc32Table[2] == 0xEE0E612Cu);

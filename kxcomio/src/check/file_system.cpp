@@ -39,9 +39,9 @@ std::string mountTypeOfDevice(dev_t dev)
     return {};
 }
 
-std::string typeFromMagic(const std::string &path)
+std::string typeFromMagic(const std::string& path)
 {
-    struct statfs info {};
+    struct statfs info { };
     if (statfs(path.c_str(), &info) != 0)
         return {};
     switch (static_cast<unsigned long>(info.f_type)) {
@@ -55,22 +55,22 @@ std::string typeFromMagic(const std::string &path)
     }
 }
 
-std::string displayName(const std::string &type)
+std::string displayName(const std::string& type)
 {
     if (type == "msdos")
         return "FAT";
     std::string name = type;
-    for (char &c : name)
+    for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
 
 } // namespace
 
-FileSystemName fileSystemOfPath(const std::string &path)
+FileSystemName fileSystemOfPath(const std::string& path)
 {
     FileSystemName result;
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) != 0) {
         result.error = errno;
         return result;

@@ -14,7 +14,7 @@ struct FileSystemName {
     bool isFat() const { return name == "FAT"; }
 };
 
-FileSystemName fileSystemOfPath(const std::string &path);
+FileSystemName fileSystemOfPath(const std::string& path);
 
 // The path a drive number stands for: 0 the current directory, 3 (C:) the root; other drives
 // are not mapped (error ENODEV).
@@ -22,7 +22,7 @@ FileSystemName fileSystemOfDrive(unsigned drive);
 
 // The answer of QFileSystem for the file system `lookup` names (called only after the
 // arguments were found valid).
-uint16_t fileSystemQuery(const std::function<FileSystemName()> &lookup, uint16_t *pcbName,
-                         char *pszName, uint32_t *pfFat);
+uint16_t fileSystemQuery(const std::function<FileSystemName()>& lookup, uint16_t* pcbName, char* pszName,
+                         uint32_t* pfFat);
 
 } // namespace kxcomio

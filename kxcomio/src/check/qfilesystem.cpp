@@ -16,14 +16,14 @@ constexpr uint16_t kWorkBlockSize = 1024;
 
 namespace kxcomio {
 
-uint16_t fileSystemQuery(const std::function<FileSystemName()> &lookup, uint16_t *pcbName,
-                         char *pszName, uint32_t *pfFat)
+uint16_t fileSystemQuery(const std::function<FileSystemName()>& lookup, uint16_t* pcbName, char* pszName,
+                         uint32_t* pfFat)
 {
     if (!pfFat)
         return COMM_ERR_INVALID_PARAMETER;
     *pfFat = 0;
     uint16_t capacity = 0;
-    char *buffer = nullptr;
+    char* buffer = nullptr;
     if (pcbName) {
         capacity = *pcbName;
         *pcbName = 0;
@@ -36,7 +36,7 @@ uint16_t fileSystemQuery(const std::function<FileSystemName()> &lookup, uint16_t
 
     // The answer is assembled in a work block as the old drive query did, so that a name of
     // any length is measured before it is copied.
-    auto *work = static_cast<char *>(memory::allocate(kWorkBlockSize));
+    auto* work = static_cast<char*>(memory::allocate(kWorkBlockSize));
     if (!work)
         return COMM_ERR_NO_MEMORY;
     const FileSystemName fs = lookup();
@@ -60,9 +60,7 @@ uint16_t fileSystemQuery(const std::function<FileSystemName()> &lookup, uint16_t
 
 } // namespace kxcomio
 
-extern "C" KXCOMIO_API uint16_t QFileSystem(uint16_t usDrive, uint16_t *pcbName, char *pszName,
-                                            uint32_t *pfFat)
+extern "C" KXCOMIO_API uint16_t QFileSystem(uint16_t usDrive, uint16_t* pcbName, char* pszName, uint32_t* pfFat)
 {
-    return kxcomio::fileSystemQuery([usDrive] { return kxcomio::fileSystemOfDrive(usDrive); },
-                                    pcbName, pszName, pfFat);
+    return kxcomio::fileSystemQuery([usDrive] { return kxcomio::fileSystemOfDrive(usDrive); }, pcbName, pszName, pfFat);
 }

@@ -15,33 +15,24 @@ constexpr uint16_t kVersion = 0x0100;
 
 } // namespace
 
-uint16_t libraryError()
-{
-    return gLibraryError.load(std::memory_order_relaxed);
-}
+uint16_t libraryError() { return gLibraryError.load(std::memory_order_relaxed); }
 
-void setLibraryError(uint16_t code)
-{
-    gLibraryError.store(code, std::memory_order_relaxed);
-}
+void setLibraryError(uint16_t code) { gLibraryError.store(code, std::memory_order_relaxed); }
 
 } // namespace kxcomio
 
 extern "C" {
 
-KXCOMIO_API uint16_t Serlyn2Version(void)
-{
-    return kxcomio::kVersion;
-}
+KXCOMIO_API uint16_t Serlyn2Version(void) { return kxcomio::kVersion; }
 
-KXCOMIO_API uint16_t Comm_Err(CommPort *pPort)
+KXCOMIO_API uint16_t Comm_Err(CommPort* pPort)
 {
     if (pPort)
         return static_cast<uint16_t>(pPort->usError);
     return kxcomio::libraryError();
 }
 
-KXCOMIO_API uint16_t Comm_ClearErr(CommPort *pPort)
+KXCOMIO_API uint16_t Comm_ClearErr(CommPort* pPort)
 {
     if (pPort)
         pPort->usError = 0;

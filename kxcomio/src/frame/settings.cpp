@@ -20,13 +20,13 @@ std::string_view itemValue(std::string_view flags, size_t valueStart)
     return rest.substr(0, rest.find(';'));
 }
 
-void applySwitch(bool &setting, std::string_view value)
+void applySwitch(bool& setting, std::string_view value)
 {
     if (!value.empty())
         setting = value.front() != '0';
 }
 
-void applyAbortMode(uint16_t &mode, std::string_view value)
+void applyAbortMode(uint16_t& mode, std::string_view value)
 {
     if (value.empty())
         return;
@@ -39,7 +39,7 @@ void applyAbortMode(uint16_t &mode, std::string_view value)
 
 // Times are UTC by default. Once a value holds "T" items, the protocols they name keep UTC
 // and the others exchange local wall-clock time ("T:N" names neither: local time for both).
-void applyUtcTimes(LibrarySettings &s, std::string_view value, bool firstTimesItem)
+void applyUtcTimes(LibrarySettings& s, std::string_view value, bool firstTimesItem)
 {
     if (firstTimesItem) {
         s.utcYModem = false;
@@ -53,7 +53,7 @@ void applyUtcTimes(LibrarySettings &s, std::string_view value, bool firstTimesIt
     }
 }
 
-void applyExtendedBuffering(bool &setting, std::string_view value)
+void applyExtendedBuffering(bool& setting, std::string_view value)
 {
     for (char c : value) {
         if (c == 'T' || c == 'Y')
@@ -64,7 +64,7 @@ void applyExtendedBuffering(bool &setting, std::string_view value)
 }
 
 // timesSeen: whether an earlier item of the same value was a "T" item.
-void applyItem(LibrarySettings &s, char letter, std::string_view value, bool &timesSeen)
+void applyItem(LibrarySettings& s, char letter, std::string_view value, bool& timesSeen)
 {
     switch (letter) {
     case 'A': applySwitch(s.archiveAttribute, value); break;
@@ -82,7 +82,7 @@ void applyItem(LibrarySettings &s, char letter, std::string_view value, bool &ti
 std::string upperCaseCopy(std::string_view value)
 {
     std::string copy(value);
-    for (char &c : copy) {
+    for (char& c : copy) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
@@ -92,7 +92,7 @@ std::string upperCaseCopy(std::string_view value)
 // Runs when the library is loaded into a process, before any of its calls.
 __attribute__((constructor)) void readEnvironmentAtLoad()
 {
-    const char *value = std::getenv("SERLYN2FLAGS");
+    const char* value = std::getenv("SERLYN2FLAGS");
     if (value && *value)
         gSettings = parseSerlynFlags(value);
 }
@@ -115,14 +115,8 @@ LibrarySettings parseSerlynFlags(std::string_view value, LibrarySettings setting
     return settings;
 }
 
-const LibrarySettings &librarySettings()
-{
-    return gSettings;
-}
+const LibrarySettings& librarySettings() { return gSettings; }
 
-void replaceLibrarySettings(const LibrarySettings &settings)
-{
-    gSettings = settings;
-}
+void replaceLibrarySettings(const LibrarySettings& settings) { gSettings = settings; }
 
 } // namespace kxcomio

@@ -20,9 +20,9 @@ struct LibrarySettings {
 LibrarySettings parseSerlynFlags(std::string_view value, LibrarySettings settings = {});
 
 // The settings in force in this process.
-const LibrarySettings &librarySettings();
+const LibrarySettings& librarySettings();
 
 // Replaces the settings in force; for tests, which need other flags than the environment's.
-void replaceLibrarySettings(const LibrarySettings &settings);
+void replaceLibrarySettings(const LibrarySettings& settings);
 
 } // namespace kxcomio

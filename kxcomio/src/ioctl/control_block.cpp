@@ -16,12 +16,9 @@ constexpr uint8_t kRtsModeMask = 0xC0;
 constexpr uint8_t kRtsInputHandshake = 0x80;
 constexpr uint8_t kExtendedBits = 0xF8;
 
-bool lacksModemLines(int error)
-{
-    return error == ENOTTY || error == EINVAL;
-}
+bool lacksModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 
-FlowControl flowOf(const DeviceControlBlock &b)
+FlowControl flowOf(const DeviceControlBlock& b)
 {
     FlowControl flow;
     flow.ctsOutput = b.fbCtlHndShake & 0x08;
@@ -37,7 +34,7 @@ FlowControl flowOf(const DeviceControlBlock &b)
 
 // Raises or lowers DTR and RTS when their control modes change ("on" and handshaking raise,
 // "off" lowers). A device without modem lines (a pty) simply has none to change.
-int applyLineModes(platform::SerialDriver &driver, const DeviceControlBlock &old, const DeviceControlBlock &now)
+int applyLineModes(platform::SerialDriver& driver, const DeviceControlBlock& old, const DeviceControlBlock& now)
 {
     unsigned raise = 0, lower = 0;
     if ((old.fbCtlHndShake & kDtrModeMask) != (now.fbCtlHndShake & kDtrModeMask))
@@ -52,9 +49,9 @@ int applyLineModes(platform::SerialDriver &driver, const DeviceControlBlock &old
 
 } // namespace
 
-void ensureControlBlock(platform::Channel &channel)
+void ensureControlBlock(platform::Channel& channel)
 {
-    platform::ControlState &state = channel.control();
+    platform::ControlState& state = channel.control();
     if (state.initialised)
         return;
     DeviceControlBlock b{};
@@ -63,7 +60,7 @@ void ensureControlBlock(platform::Channel &channel)
     b.fbTimeout = 0x02; // normal reads, finite writes
     b.bXONChar = 0x11;
     b.bXOFFChar = 0x13;
-    if (platform::SerialDriver *driver = channel.serial()) {
+    if (platform::SerialDriver* driver = channel.serial()) {
         FlowControl flow;
         if (driver->readFlow(flow) == 0) {
             b.fbCtlHndShake = static_cast<uint8_t>((flow.ctsOutput ? 0x08 : 0) | (flow.dsrOutput ? 0x10 : 0) |
@@ -89,16 +86,16 @@ void ensureControlBlock(platform::Channel &channel)
     state.initialised = true;
 }
 
-DeviceControlBlock readControlBlock(const platform::ControlState &state)
+DeviceControlBlock readControlBlock(const platform::ControlState& state)
 {
     DeviceControlBlock b;
     std::memcpy(&b, state.block, sizeof b);
     return b;
 }
 
-int applyControlBlock(platform::Channel &channel, const DeviceControlBlock &wanted)
+int applyControlBlock(platform::Channel& channel, const DeviceControlBlock& wanted)
 {
-    platform::SerialDriver *driver = channel.serial();
+    platform::SerialDriver* driver = channel.serial();
     if (!driver)
         return ENOTTY;
     ensureControlBlock(channel);
@@ -124,7 +121,7 @@ int applyControlBlock(platform::Channel &channel, const DeviceControlBlock &want
     return 0;
 }
 
-Timeouts timeoutsOf(platform::Channel &channel)
+Timeouts timeoutsOf(platform::Channel& channel)
 {
     std::lock_guard lock(channel.controlMutex());
     ensureControlBlock(channel);

@@ -13,13 +13,13 @@ constexpr uint16_t kDefaultTimeout = 6000; // 60 seconds, what the driver starts
 constexpr uint16_t kDriverQueueSize = 4096;
 
 // Fills the handle's control block from the driver the first time it is needed.
-void ensureControlBlock(platform::Channel &channel);
+void ensureControlBlock(platform::Channel& channel);
 
-DeviceControlBlock readControlBlock(const platform::ControlState &state);
+DeviceControlBlock readControlBlock(const platform::ControlState& state);
 
 // Applies a control block to the driver (flow control, DTR and RTS modes, extended
 // buffering) and keeps it; 0 or the driver's code (the block is kept only on success).
-int applyControlBlock(platform::Channel &channel, const DeviceControlBlock &block);
+int applyControlBlock(platform::Channel& channel, const DeviceControlBlock& block);
 
 // The read and write time-out settings, for the port layer's timed reads and writes.
 struct Timeouts {
@@ -31,6 +31,6 @@ struct Timeouts {
     int readMilliseconds() const { return (readHundredths + 1) * 10; }
     int writeMilliseconds() const { return (writeHundredths + 1) * 10; }
 };
-Timeouts timeoutsOf(platform::Channel &channel);
+Timeouts timeoutsOf(platform::Channel& channel);
 
 } // namespace kxcomio::ioctl

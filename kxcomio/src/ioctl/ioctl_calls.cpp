@@ -22,7 +22,7 @@ uint16_t onDevice(uint32_t handle, Request request)
     const platform::ChannelPtr channel = platform::findChannel(handle);
     if (!channel)
         return EBADF;
-    SerialDriver *driver = channel->serial();
+    SerialDriver* driver = channel->serial();
     if (!driver)
         return ENOTTY;
     std::lock_guard lock(channel->controlMutex());
@@ -30,27 +30,24 @@ uint16_t onDevice(uint32_t handle, Request request)
     return static_cast<uint16_t>(request(*channel, *driver, channel->control()));
 }
 
-uint16_t countChanges(uint32_t now, uint32_t before, uint16_t bit)
-{
-    return now != before ? bit : 0;
-}
+uint16_t countChanges(uint32_t now, uint32_t before, uint16_t bit) { return now != before ? bit : 0; }
 
 // Receive errors since the word was last read: bit 0 queue overrun, 1 hardware overrun,
 // 2 parity, 3 framing. A driver without counters has none to report.
-uint16_t comErrorWord(SerialDriver &driver, platform::ControlState &state)
+uint16_t comErrorWord(SerialDriver& driver, platform::ControlState& state)
 {
     LineCounters now;
     if (driver.readCounters(now) != 0)
         return 0;
-    const LineCounters &was = state.errorBase;
+    const LineCounters& was = state.errorBase;
     const uint16_t word = countChanges(now.bufferOverrun, was.bufferOverrun, 0x01) |
-                          countChanges(now.overrun, was.overrun, 0x02) |
-                          countChanges(now.parity, was.parity, 0x04) | countChanges(now.frame, was.frame, 0x08);
+        countChanges(now.overrun, was.overrun, 0x02) | countChanges(now.parity, was.parity, 0x04) |
+        countChanges(now.frame, was.frame, 0x08);
     state.errorBase = now;
     return word;
 }
 
-int setBreak(SerialDriver &driver, platform::ControlState &state, bool on, uint16_t *comError)
+int setBreak(SerialDriver& driver, platform::ControlState& state, bool on, uint16_t* comError)
 {
     const int error = driver.setBreak(on);
     if (error == 0)
@@ -71,14 +68,14 @@ extern "C" {
 
 KXCOMIO_API uint16_t IOCtlSetBaud(uint32_t hDevice, uint16_t usRate)
 {
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) { return d.writeRate(usRate); });
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) { return d.writeRate(usRate); });
 }
 
-KXCOMIO_API uint16_t IOCtlGetBaud(uint32_t hDevice, uint16_t *pusRate)
+KXCOMIO_API uint16_t IOCtlGetBaud(uint32_t hDevice, uint16_t* pusRate)
 {
     if (!pusRate)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) {
         uint32_t rate = 0;
         const int error = d.readRate(rate);
         if (error == 0)
@@ -89,14 +86,14 @@ KXCOMIO_API uint16_t IOCtlGetBaud(uint32_t hDevice, uint16_t *pusRate)
 
 KXCOMIO_API uint16_t IOCtlSetBaudExtended(uint32_t hDevice, uint32_t ulRate)
 {
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) { return d.writeRate(ulRate); });
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) { return d.writeRate(ulRate); });
 }
 
-KXCOMIO_API uint16_t IOCtlGetBaudExtended(uint32_t hDevice, uint32_t *pulRate, uint16_t usSelector)
+KXCOMIO_API uint16_t IOCtlGetBaudExtended(uint32_t hDevice, uint32_t* pulRate, uint16_t usSelector)
 {
     if (!pulRate)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) {
         ExtBitRateInfo info{};
         uint32_t current = 0, minimum = 0, maximum = 0;
         if (const int error = d.readRate(current))
@@ -115,12 +112,12 @@ KXCOMIO_API uint16_t IOCtlGetBaudExtended(uint32_t hDevice, uint32_t *pulRate, u
     });
 }
 
-KXCOMIO_API uint16_t IOCtlSetLineCtl(uint32_t hDevice, const LineControl *pLine)
+KXCOMIO_API uint16_t IOCtlSetLineCtl(uint32_t hDevice, const LineControl* pLine)
 {
     if (!pLine)
         return COMM_ERR_INVALID_PARAMETER;
     const LineControl line = *pLine; // only the first three bytes are sent
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &state) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState& state) {
         const int error = d.writeFormat({line.bDataBits, line.bParity, line.bStopBits});
         if (error == 0)
             state.stopBits = line.bStopBits;
@@ -128,11 +125,11 @@ KXCOMIO_API uint16_t IOCtlSetLineCtl(uint32_t hDevice, const LineControl *pLine)
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetLineCtl(uint32_t hDevice, LineControl *pLine)
+KXCOMIO_API uint16_t IOCtlGetLineCtl(uint32_t hDevice, LineControl* pLine)
 {
     if (!pLine)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &state) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState& state) {
         kxcomio::platform::LineFormat format;
         if (const int error = d.readFormat(format))
             return error;
@@ -146,21 +143,21 @@ KXCOMIO_API uint16_t IOCtlGetLineCtl(uint32_t hDevice, LineControl *pLine)
     });
 }
 
-KXCOMIO_API uint16_t IOCtlSetDCBInfo(uint32_t hDevice, const DeviceControlBlock *pDcb)
+KXCOMIO_API uint16_t IOCtlSetDCBInfo(uint32_t hDevice, const DeviceControlBlock* pDcb)
 {
     if (!pDcb)
         return COMM_ERR_INVALID_PARAMETER;
     const DeviceControlBlock block = *pDcb;
-    return onDevice(hDevice, [&](Channel &channel, SerialDriver &, ControlState &) {
+    return onDevice(hDevice, [&](Channel& channel, SerialDriver&, ControlState&) {
         return kxcomio::ioctl::applyControlBlock(channel, block);
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetDCBInfo(uint32_t hDevice, DeviceControlBlock *pDcb)
+KXCOMIO_API uint16_t IOCtlGetDCBInfo(uint32_t hDevice, DeviceControlBlock* pDcb)
 {
     if (!pDcb)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &, ControlState &state) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver&, ControlState& state) {
         *pDcb = kxcomio::ioctl::readControlBlock(state);
         return 0;
     });
@@ -168,13 +165,13 @@ KXCOMIO_API uint16_t IOCtlGetDCBInfo(uint32_t hDevice, DeviceControlBlock *pDcb)
 
 KXCOMIO_API uint16_t IOCtlTransmitImm(uint32_t hDevice, uint8_t bChar)
 {
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) { return d.transmitImmediately(bChar); });
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) { return d.transmitImmediately(bChar); });
 }
 
-KXCOMIO_API uint16_t IOCtlSetBreakOn(uint32_t hDevice, uint16_t *pusComErr)
+KXCOMIO_API uint16_t IOCtlSetBreakOn(uint32_t hDevice, uint16_t* pusComErr)
 {
     uint16_t word = 0;
-    const uint16_t rc = onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &state) {
+    const uint16_t rc = onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState& state) {
         return kxcomio::ioctl::setBreak(d, state, true, &word);
     });
     if (pusComErr)
@@ -182,10 +179,10 @@ KXCOMIO_API uint16_t IOCtlSetBreakOn(uint32_t hDevice, uint16_t *pusComErr)
     return rc;
 }
 
-KXCOMIO_API uint16_t IOCtlSetBreakOff(uint32_t hDevice, uint16_t *pusComErr)
+KXCOMIO_API uint16_t IOCtlSetBreakOff(uint32_t hDevice, uint16_t* pusComErr)
 {
     uint16_t word = 0;
-    const uint16_t rc = onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &state) {
+    const uint16_t rc = onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState& state) {
         return kxcomio::ioctl::setBreak(d, state, false, &word);
     });
     if (pusComErr)
@@ -193,23 +190,23 @@ KXCOMIO_API uint16_t IOCtlSetBreakOff(uint32_t hDevice, uint16_t *pusComErr)
     return rc;
 }
 
-KXCOMIO_API uint16_t IOCtlSetModemCtl(uint32_t hDevice, const ModemControl *pMasks)
+KXCOMIO_API uint16_t IOCtlSetModemCtl(uint32_t hDevice, const ModemControl* pMasks)
 {
     if (!pMasks)
         return COMM_ERR_INVALID_PARAMETER;
     const ModemControl masks = *pMasks;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) {
         const unsigned raise = masks.bOnMask & (MODEMOUT_DTR | MODEMOUT_RTS);
         const unsigned lower = ~masks.bOffMask & (MODEMOUT_DTR | MODEMOUT_RTS);
         return d.changeModemLines(raise, lower); // bit 0 DTR and bit 1 RTS match the driver's lines
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetModemOutput(uint32_t hDevice, uint8_t *pbLines)
+KXCOMIO_API uint16_t IOCtlGetModemOutput(uint32_t hDevice, uint8_t* pbLines)
 {
     if (!pbLines)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) {
         unsigned lines = 0;
         if (const int error = d.readModemLines(lines))
             return error;
@@ -219,45 +216,50 @@ KXCOMIO_API uint16_t IOCtlGetModemOutput(uint32_t hDevice, uint8_t *pbLines)
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetModemInput(uint32_t hDevice, uint8_t *pbLines)
+KXCOMIO_API uint16_t IOCtlGetModemInput(uint32_t hDevice, uint8_t* pbLines)
 {
     if (!pbLines)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) {
         unsigned lines = 0;
         if (const int error = d.readModemLines(lines))
             return error;
         using namespace kxcomio::platform;
-        *pbLines = static_cast<uint8_t>(((lines & kLineCts) ? MODEMIN_CTS : 0) | ((lines & kLineDsr) ? MODEMIN_DSR : 0) |
-                                        ((lines & kLineRing) ? MODEMIN_RI : 0) | ((lines & kLineDcd) ? MODEMIN_DCD : 0));
+        *pbLines =
+            static_cast<uint8_t>(((lines & kLineCts) ? MODEMIN_CTS : 0) | ((lines & kLineDsr) ? MODEMIN_DSR : 0) |
+                                 ((lines & kLineRing) ? MODEMIN_RI : 0) | ((lines & kLineDcd) ? MODEMIN_DCD : 0));
         return 0;
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetCommStatus(uint32_t hDevice, uint8_t *pbStatus)
+KXCOMIO_API uint16_t IOCtlGetCommStatus(uint32_t hDevice, uint8_t* pbStatus)
 {
     if (!pbStatus)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &state) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState& state) {
         using namespace kxcomio::platform;
         const DeviceControlBlock b = kxcomio::ioctl::readControlBlock(state);
         unsigned lines = kLineCts | kLineDsr | kLineDcd;
         d.readModemLines(lines);
         uint8_t status = 0;
-        if ((b.fbCtlHndShake & 0x08) && !(lines & kLineCts)) status |= 0x01;
-        if ((b.fbCtlHndShake & 0x10) && !(lines & kLineDsr)) status |= 0x02;
-        if ((b.fbCtlHndShake & 0x20) && !(lines & kLineDcd)) status |= 0x04;
-        if (state.breakOn) status |= 0x20;
+        if ((b.fbCtlHndShake & 0x08) && !(lines & kLineCts))
+            status |= 0x01;
+        if ((b.fbCtlHndShake & 0x10) && !(lines & kLineDsr))
+            status |= 0x02;
+        if ((b.fbCtlHndShake & 0x20) && !(lines & kLineDcd))
+            status |= 0x04;
+        if (state.breakOn)
+            status |= 0x20;
         *pbStatus = status;
         return 0;
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetLineStatus(uint32_t hDevice, uint8_t *pbStatus)
+KXCOMIO_API uint16_t IOCtlGetLineStatus(uint32_t hDevice, uint8_t* pbStatus)
 {
     if (!pbStatus)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) {
         uint32_t queued = 0;
         if (const int error = d.outputWaiting(queued))
             return error;
@@ -266,11 +268,11 @@ KXCOMIO_API uint16_t IOCtlGetLineStatus(uint32_t hDevice, uint8_t *pbStatus)
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetInQueueCount(uint32_t hDevice, InQueueInfo *pQueue)
+KXCOMIO_API uint16_t IOCtlGetInQueueCount(uint32_t hDevice, InQueueInfo* pQueue)
 {
     if (!pQueue)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &channel, SerialDriver &, ControlState &) {
+    return onDevice(hDevice, [&](Channel& channel, SerialDriver&, ControlState&) {
         uint32_t waiting = 0;
         if (const int error = channel.bytesWaiting(waiting))
             return error;
@@ -280,15 +282,15 @@ KXCOMIO_API uint16_t IOCtlGetInQueueCount(uint32_t hDevice, InQueueInfo *pQueue)
     });
 }
 
-KXCOMIO_API uint16_t IOCtlGetEventWord(uint32_t hDevice, uint16_t *pusEvents)
+KXCOMIO_API uint16_t IOCtlGetEventWord(uint32_t hDevice, uint16_t* pusEvents)
 {
     if (!pusEvents)
         return COMM_ERR_INVALID_PARAMETER;
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &state) {
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState& state) {
         kxcomio::platform::LineCounters now;
         if (const int error = d.readCounters(now))
             return error;
-        const auto &was = state.eventBase;
+        const auto& was = state.eventBase;
         using kxcomio::ioctl::countChanges;
         *pusEvents = static_cast<uint16_t>(
             countChanges(now.rx, was.rx, EVENT_CHAR_RECEIVED) | countChanges(now.tx, was.tx, EVENT_LAST_CHAR_SENT) |
@@ -303,12 +305,12 @@ KXCOMIO_API uint16_t IOCtlGetEventWord(uint32_t hDevice, uint16_t *pusEvents)
 
 KXCOMIO_API uint16_t IOCtlFlushInQueue(uint32_t hDevice)
 {
-    return onDevice(hDevice, [&](Channel &channel, SerialDriver &, ControlState &) { return channel.discardInput(); });
+    return onDevice(hDevice, [&](Channel& channel, SerialDriver&, ControlState&) { return channel.discardInput(); });
 }
 
 KXCOMIO_API uint16_t IOCtlFlushOutQueue(uint32_t hDevice)
 {
-    return onDevice(hDevice, [&](Channel &, SerialDriver &d, ControlState &) { return d.discardOutput(); });
+    return onDevice(hDevice, [&](Channel&, SerialDriver& d, ControlState&) { return d.discardOutput(); });
 }
 
 } // extern "C"

@@ -9,21 +9,18 @@
 namespace kxcomio::memory {
 namespace {
 
-kxpages::PageAllocator &pages()
+kxpages::PageAllocator& pages()
 {
     // Never destroyed: a handler thread may still release blocks while the process exits.
-    static auto *allocator = new kxpages::PageAllocator;
+    static auto* allocator = new kxpages::PageAllocator;
     return *allocator;
 }
 
 } // namespace
 
-void *allocate(uint16_t size)
-{
-    return pages().allocate(size);
-}
+void* allocate(uint16_t size) { return pages().allocate(size); }
 
-void *allocateZeroed(uint16_t count, uint16_t elementSize)
+void* allocateZeroed(uint16_t count, uint16_t elementSize)
 {
     const uint32_t total = uint32_t{count} * elementSize;
     if (total > 0xFFFF)
@@ -31,20 +28,20 @@ void *allocateZeroed(uint16_t count, uint16_t elementSize)
     return pages().allocate(total); // fresh anonymous pages are zero
 }
 
-char *copyString(const char *text)
+char* copyString(const char* text)
 {
     if (!text)
         return nullptr;
     const size_t length = std::strlen(text) + 1;
     if (length > 0xFFFF)
         return nullptr;
-    auto *copy = static_cast<char *>(pages().allocate(length));
+    auto* copy = static_cast<char*>(pages().allocate(length));
     if (copy)
         std::memcpy(copy, text, length);
     return copy;
 }
 
-void *resize(void *block, uint16_t newSize)
+void* resize(void* block, uint16_t newSize)
 {
     if (!block)
         return allocate(newSize);
@@ -53,7 +50,7 @@ void *resize(void *block, uint16_t newSize)
         return nullptr;
     if (kxpages::PageAllocator::pagesFor(newSize) == kxpages::PageAllocator::pagesFor(oldSize))
         return block;
-    void *moved = pages().allocate(newSize);
+    void* moved = pages().allocate(newSize);
     if (!moved)
         return block;
     std::memcpy(moved, block, std::min<size_t>(newSize, oldSize));
@@ -61,19 +58,19 @@ void *resize(void *block, uint16_t newSize)
     return moved;
 }
 
-void release(void *block)
+void release(void* block)
 {
     if (block)
         pages().release(block);
 }
 
-void handOver(void *block)
+void handOver(void* block)
 {
     if (block)
         pages().handOver(block);
 }
 
-uint32_t allocationSize(const void *block)
+uint32_t allocationSize(const void* block)
 {
     size_t size = 0;
     if (!block || !pages().allocationSize(block, size))

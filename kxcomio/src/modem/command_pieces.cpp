@@ -11,8 +11,7 @@ std::vector<CommandPiece> splitAtDelayChar(std::string_view text, char delayChar
         return pieces;
     }
     std::size_t start = 0;
-    for (std::size_t at = text.find(delayChar); at != std::string_view::npos;
-         at = text.find(delayChar, start)) {
+    for (std::size_t at = text.find(delayChar); at != std::string_view::npos; at = text.find(delayChar, start)) {
         pieces.push_back({text.substr(start, at - start), true});
         start = at + 1;
     }
@@ -22,11 +21,8 @@ std::vector<CommandPiece> splitAtDelayChar(std::string_view text, char delayChar
 }
 
 namespace {
-char foldLetter(char c) noexcept
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-}  // namespace
+char foldLetter(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+} // namespace
 
 bool beginsWithIgnoringCase(std::string_view response, std::string_view prefix) noexcept
 {
@@ -38,4 +34,4 @@ bool beginsWithIgnoringCase(std::string_view response, std::string_view prefix) 
     return true;
 }
 
-}  // namespace kxcomio
+} // namespace kxcomio

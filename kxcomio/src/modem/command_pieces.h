@@ -8,7 +8,7 @@
 namespace kxcomio {
 
 struct CommandPiece {
-    std::string_view text;  // may be empty (two delay characters in a row)
+    std::string_view text; // may be empty (two delay characters in a row)
     bool pauseAfter;
 };
 
@@ -20,4 +20,4 @@ std::vector<CommandPiece> splitAtDelayChar(std::string_view text, char delayChar
 // exactly): how modem responses are recognised.
 bool beginsWithIgnoringCase(std::string_view response, std::string_view prefix) noexcept;
 
-}  // namespace kxcomio
+} // namespace kxcomio

@@ -2,8 +2,7 @@
 #include "modem/command_pieces.h"
 #include "modem/modem_record.h"
 
-extern "C" KXCOMIO_API uint16_t ModemMatchBaud(CommPort* pPort, const char* pszResponse,
-                                               uint16_t* pusResult)
+extern "C" KXCOMIO_API uint16_t ModemMatchBaud(CommPort* pPort, const char* pszResponse, uint16_t* pusResult)
 {
     const ModemInfo* record = kxcomio::modem::recordOf(pPort);
     if (record == nullptr || pszResponse == nullptr || pusResult == nullptr)
@@ -18,8 +17,7 @@ extern "C" KXCOMIO_API uint16_t ModemMatchBaud(CommPort* pPort, const char* pszR
         }
     }
     for (const ModemConnectEntry& entry : record->aConnect) {
-        if (entry.pszResponse != nullptr &&
-            kxcomio::beginsWithIgnoringCase(response, entry.pszResponse)) {
+        if (entry.pszResponse != nullptr && kxcomio::beginsWithIgnoringCase(response, entry.pszResponse)) {
             *pusResult = entry.usValue;
             return COMM_OK;
         }

@@ -20,9 +20,6 @@ std::uint16_t writeText(CommPort& port, std::string_view text) noexcept
     return status;
 }
 
-void dropDtr(CommPort& port, std::uint16_t milliseconds) noexcept
-{
-    CommDropDTR(&port, milliseconds);
-}
+void dropDtr(CommPort& port, std::uint16_t milliseconds) noexcept { CommDropDTR(&port, milliseconds); }
 
-}  // namespace kxcomio::modem
+} // namespace kxcomio::modem

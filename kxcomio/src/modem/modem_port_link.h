@@ -13,4 +13,4 @@ std::uint16_t writeText(CommPort& port, std::string_view text) noexcept;
 // Drops DTR for the given milliseconds (makes a modem hang up).
 void dropDtr(CommPort& port, std::uint16_t milliseconds) noexcept;
 
-}  // namespace kxcomio::modem
+} // namespace kxcomio::modem

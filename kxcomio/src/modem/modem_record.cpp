@@ -7,10 +7,7 @@
 
 namespace kxcomio::modem {
 
-ModemInfo* recordOf(CommPort* port) noexcept
-{
-    return port != nullptr ? port->pModem : nullptr;
-}
+ModemInfo* recordOf(CommPort* port) noexcept { return port != nullptr ? port->pModem : nullptr; }
 
 std::uint16_t replaceString(char*& slot, const char* text) noexcept
 {
@@ -24,8 +21,8 @@ std::uint16_t replaceString(char*& slot, const char* text) noexcept
 
 void clearRecord(ModemInfo& record) noexcept
 {
-    for (char** slot : {&record.pszInit, &record.pszDialPrefix, &record.pszDialSuffix,
-                        &record.pszHangUp, &record.pszAnswer})
+    for (char** slot :
+         {&record.pszInit, &record.pszDialPrefix, &record.pszDialSuffix, &record.pszHangUp, &record.pszAnswer})
         replaceString(*slot, nullptr);
     for (auto& entry : record.aConnect) {
         replaceString(entry.pszResponse, nullptr);
@@ -76,9 +73,9 @@ Slot* firstFree(Slot (&table)[N], IsFree isFree) noexcept
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace kxcomio::modem
+} // namespace kxcomio::modem
 
 using kxcomio::modem::recordOf;
 using kxcomio::modem::replaceString;
@@ -229,4 +226,4 @@ KXCOMIO_API uint16_t ModemClearConnectFailStrgs(CommPort* pPort)
     return cleared;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -18,4 +18,4 @@ std::uint16_t replaceString(char*& slot, const char* text) noexcept;
 // Releases every string and table entry and restores the default delay settings.
 void clearRecord(ModemInfo& record) noexcept;
 
-}  // namespace kxcomio::modem
+} // namespace kxcomio::modem

@@ -14,8 +14,7 @@ constexpr std::uint16_t kHangUpDtrMs = 500;
 
 // Each piece followed by a delay character is written (even when empty) and followed by the
 // pause; the first failing write ends the command.
-std::uint16_t writeWithPauses(CommPort& port, std::string_view text, char delayChar,
-                              std::uint32_t delayMs)
+std::uint16_t writeWithPauses(CommPort& port, std::string_view text, char delayChar, std::uint32_t delayMs)
 {
     std::uint16_t status = COMM_OK;
     for (const CommandPiece& piece : splitAtDelayChar(text, delayChar)) {
@@ -34,8 +33,8 @@ std::uint16_t sendIfSet(CommPort* port, const char* text)
     return text != nullptr ? ModemWriteStr(port, text) : COMM_OK;
 }
 
-}  // namespace
-}  // namespace kxcomio::modem
+} // namespace
+} // namespace kxcomio::modem
 
 using kxcomio::modem::recordOf;
 using kxcomio::modem::sendIfSet;
@@ -50,8 +49,7 @@ KXCOMIO_API uint16_t ModemWriteStr(CommPort* pPort, const char* pszText)
     const ModemInfo* record = recordOf(pPort);
     if (record == nullptr || record->chDelay == 0)
         return kxcomio::modem::writeText(*pPort, text);
-    return kxcomio::modem::writeWithPauses(*pPort, text, static_cast<char>(record->chDelay),
-                                           record->ulDelay);
+    return kxcomio::modem::writeWithPauses(*pPort, text, static_cast<char>(record->chDelay), record->ulDelay);
 }
 
 KXCOMIO_API uint16_t ModemDial(CommPort* pPort, const char* pszNumber)
@@ -89,4 +87,4 @@ KXCOMIO_API uint16_t ModemSetAutoAns(CommPort* pPort)
     return record != nullptr ? sendIfSet(pPort, record->pszAnswer) : COMM_ERR_INVALID_PARAMETER;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -26,11 +26,11 @@ enum class WaitResult { Ready, TimedOut, Failed };
 // unchanged (the 11-byte control block, the stop-bit choice, the break in progress).
 struct ControlState {
     bool initialised = false;
-    uint8_t block[11] = {};    // device control block, little-endian as on the wire
-    uint8_t stopBits = 0;      // as last set, so that 1.5 and 2 read back as given
+    uint8_t block[11] = {}; // device control block, little-endian as on the wire
+    uint8_t stopBits = 0;   // as last set, so that 1.5 and 2 read back as given
     bool breakOn = false;
-    LineCounters eventBase;    // counters when the event word was last read
-    LineCounters errorBase;    // counters when the COM error word was last read
+    LineCounters eventBase; // counters when the event word was last read
+    LineCounters errorBase; // counters when the COM error word was last read
 };
 
 class Channel {
@@ -42,14 +42,14 @@ public:
     virtual int descriptor() const = 0;
 
     // What is waiting, at most `size` bytes; count 0 with error 0 when nothing is.
-    virtual IoResult readNow(uint8_t *into, size_t size) = 0;
+    virtual IoResult readNow(uint8_t* into, size_t size) = 0;
     // As much as can be taken at once.
-    virtual IoResult writeNow(const uint8_t *data, size_t size) = 0;
+    virtual IoResult writeNow(const uint8_t* data, size_t size) = 0;
     // Waits up to timeoutMs (negative: without limit) for input or for room to write.
     virtual WaitResult waitReadable(int timeoutMs) = 0;
     virtual WaitResult waitWritable(int timeoutMs) = 0;
 
-    virtual int bytesWaiting(uint32_t &bytes) = 0;
+    virtual int bytesWaiting(uint32_t& bytes) = 0;
     virtual int discardInput() = 0;
     // Pipes: reads return one message at a time. Nothing to do for other kinds.
     virtual bool messageMode() const { return false; }
@@ -60,10 +60,10 @@ public:
     virtual void detach() = 0;
 
     // The serial driver of a device; null for pipes.
-    virtual SerialDriver *serial() { return nullptr; }
+    virtual SerialDriver* serial() { return nullptr; }
 
-    std::mutex &controlMutex() { return controlMutex_; }
-    ControlState &control() { return control_; }
+    std::mutex& controlMutex() { return controlMutex_; }
+    ControlState& control() { return control_; }
 
 private:
     std::mutex controlMutex_;

@@ -16,24 +16,24 @@ namespace {
 struct PortTable {
     std::mutex mutex;
     bool loaded = false;
-    int loadError = 0;  // why the table file was refused; comN names then fail to open
+    int loadError = 0; // why the table file was refused; comN names then fail to open
     std::array<std::string, 9> paths;
 };
 
-PortTable &portTable()
+PortTable& portTable()
 {
-    static auto *table = new PortTable;
+    static auto* table = new PortTable;
     return *table;
 }
 
-void setDefaults(PortTable &t)
+void setDefaults(PortTable& t)
 {
     for (size_t i = 0; i < t.paths.size(); ++i)
         t.paths[i] = "/dev/ttyS" + std::to_string(i);
 }
 
 // 1..9 for "comN" in any case, else 0.
-int comNumber(const std::string &name)
+int comNumber(const std::string& name)
 {
     if (name.size() != 4)
         return 0;
@@ -43,7 +43,7 @@ int comNumber(const std::string &name)
     return name[3] >= '1' && name[3] <= '9' ? name[3] - '0' : 0;
 }
 
-std::string trimmed(const std::string &text)
+std::string trimmed(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos)
@@ -52,7 +52,7 @@ std::string trimmed(const std::string &text)
     return text.substr(first, last - first + 1);
 }
 
-void applyTable(PortTable &t, const std::string &text)
+void applyTable(PortTable& t, const std::string& text)
 {
     std::string item;
     std::istringstream items(text);
@@ -76,18 +76,18 @@ void applyTable(PortTable &t, const std::string &text)
 
 // A missing file means no table (the defaults stand); a file refused for its kind or size is an
 // error, since guessing a device for comN could open the wrong line.
-int configuredTableText(std::string &text)
+int configuredTableText(std::string& text)
 {
-    if (const char *inline_table = std::getenv("KXCOMIO_PORTS")) {
+    if (const char* inline_table = std::getenv("KXCOMIO_PORTS")) {
         text = inline_table;
         return 0;
     }
-    const char *file = std::getenv("KXCOMIO_PORTS_FILE");
+    const char* file = std::getenv("KXCOMIO_PORTS_FILE");
     const int error = readPortTableFile(file ? file : "/etc/kxcomio/ports.conf", text);
     return error == ENOENT ? 0 : error;
 }
 
-void loadOnce(PortTable &t)
+void loadOnce(PortTable& t)
 {
     if (t.loaded)
         return;
@@ -100,30 +100,30 @@ void loadOnce(PortTable &t)
 
 } // namespace
 
-std::string devicePathFor(const std::string &name)
+std::string devicePathFor(const std::string& name)
 {
     std::string path;
     devicePathFor(name, path);
     return path;
 }
 
-int devicePathFor(const std::string &name, std::string &path)
+int devicePathFor(const std::string& name, std::string& path)
 {
     const int n = comNumber(name);
     if (n == 0) {
         path = name;
         return 0;
     }
-    PortTable &t = portTable();
+    PortTable& t = portTable();
     std::lock_guard lock(t.mutex);
     loadOnce(t);
     path = t.paths[static_cast<size_t>(n - 1)];
     return t.loadError;
 }
 
-void loadPortTable(const std::string &text)
+void loadPortTable(const std::string& text)
 {
-    PortTable &t = portTable();
+    PortTable& t = portTable();
     std::lock_guard lock(t.mutex);
     setDefaults(t);
     applyTable(t, text);
@@ -133,7 +133,7 @@ void loadPortTable(const std::string &text)
 
 void resetPortTable()
 {
-    PortTable &t = portTable();
+    PortTable& t = portTable();
     std::lock_guard lock(t.mutex);
     t.loaded = false;
 }

@@ -8,7 +8,7 @@
 
 namespace kxcomio::platform {
 
-EventFd::EventFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+EventFd::EventFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { }
 
 EventFd::~EventFd()
 {
@@ -47,4 +47,4 @@ Readable waitReadable(int first, int second, int timeoutMs) noexcept
     return Readable::Second;
 }
 
-}  // namespace kxcomio::platform
+} // namespace kxcomio::platform

@@ -14,8 +14,8 @@ public:
 
     bool valid() const noexcept { return fd_ >= 0; }
     int fd() const noexcept { return fd_; }
-    void notify() noexcept;  // readable from now on
-    void drain() noexcept;   // not readable any more
+    void notify() noexcept; // readable from now on
+    void drain() noexcept;  // not readable any more
 
 private:
     int fd_;
@@ -29,4 +29,4 @@ enum class Readable { None, First, Second };
 // not wait on it again at once, or it spins.
 Readable waitReadable(int first, int second, int timeoutMs) noexcept;
 
-}  // namespace kxcomio::platform
+} // namespace kxcomio::platform

@@ -17,7 +17,7 @@ FdChannel::~FdChannel()
         ::close(fd_);
 }
 
-IoResult FdChannel::readNow(uint8_t *into, size_t size)
+IoResult FdChannel::readNow(uint8_t* into, size_t size)
 {
     if (size == 0)
         return {};
@@ -35,7 +35,7 @@ IoResult FdChannel::readNow(uint8_t *into, size_t size)
     }
 }
 
-IoResult FdChannel::writeNow(const uint8_t *data, size_t size)
+IoResult FdChannel::writeNow(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return {};
@@ -72,17 +72,11 @@ WaitResult waitOnDescriptor(int fd, short events, int timeoutMs)
     }
 }
 
-WaitResult FdChannel::waitReadable(int timeoutMs)
-{
-    return waitOnDescriptor(fd_, POLLIN, timeoutMs);
-}
+WaitResult FdChannel::waitReadable(int timeoutMs) { return waitOnDescriptor(fd_, POLLIN, timeoutMs); }
 
-WaitResult FdChannel::waitWritable(int timeoutMs)
-{
-    return waitOnDescriptor(fd_, POLLOUT, timeoutMs);
-}
+WaitResult FdChannel::waitWritable(int timeoutMs) { return waitOnDescriptor(fd_, POLLOUT, timeoutMs); }
 
-int FdChannel::bytesWaiting(uint32_t &bytes)
+int FdChannel::bytesWaiting(uint32_t& bytes)
 {
     int waiting = 0;
     if (::ioctl(fd_, FIONREAD, &waiting) != 0)

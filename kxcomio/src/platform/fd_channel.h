@@ -8,15 +8,15 @@ namespace kxcomio::platform {
 
 class FdChannel : public Channel {
 public:
-    explicit FdChannel(int fd) : fd_(fd) {}
+    explicit FdChannel(int fd) : fd_(fd) { }
     ~FdChannel() override;
 
     int descriptor() const override { return fd_; }
-    IoResult readNow(uint8_t *into, size_t size) override;
-    IoResult writeNow(const uint8_t *data, size_t size) override;
+    IoResult readNow(uint8_t* into, size_t size) override;
+    IoResult writeNow(const uint8_t* data, size_t size) override;
     WaitResult waitReadable(int timeoutMs) override;
     WaitResult waitWritable(int timeoutMs) override;
-    int bytesWaiting(uint32_t &bytes) override;
+    int bytesWaiting(uint32_t& bytes) override;
     int discardInput() override;
     int close() override;
     void detach() override { fd_ = -1; }

@@ -26,27 +26,24 @@ struct Table {
     std::unordered_map<uint16_t, Entry> entries;
 };
 
-Table &table()
+Table& table()
 {
-    static auto *instance = new Table; // never destroyed: ports may close during exit
+    static auto* instance = new Table; // never destroyed: ports may close during exit
     return *instance;
 }
 
-bool validHandle(uint32_t handle)
-{
-    return handle >= 1 && handle <= 0xFFFF;
-}
+bool validHandle(uint32_t handle) { return handle >= 1 && handle <= 0xFFFF; }
 
-bool sameFile(const Entry &entry, int fd)
+bool sameFile(const Entry& entry, int fd)
 {
-    struct stat info {};
+    struct stat info { };
     return ::fstat(fd, &info) == 0 && info.st_dev == entry.device && info.st_ino == entry.inode;
 }
 
 // Adopts an application's descriptor under the table lock.
-ChannelPtr adopt(Table &t, uint16_t fd)
+ChannelPtr adopt(Table& t, uint16_t fd)
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0)
         return nullptr;
     ChannelPtr channel;
@@ -77,12 +74,12 @@ int handleSizedDescriptor(int fd)
     return moved;
 }
 
-int registerChannel(const ChannelPtr &channel, uint16_t &handle)
+int registerChannel(const ChannelPtr& channel, uint16_t& handle)
 {
     const int fd = channel->descriptor();
     if (!validHandle(static_cast<uint32_t>(fd)))
         return EMFILE;
-    Table &t = table();
+    Table& t = table();
     std::lock_guard lock(t.mutex);
     const auto found = t.entries.find(static_cast<uint16_t>(fd));
     if (found != t.entries.end() && !found->second.adopted)
@@ -97,7 +94,7 @@ ChannelPtr findChannel(uint32_t handle)
     if (!validHandle(handle))
         return nullptr;
     const auto fd = static_cast<uint16_t>(handle);
-    Table &t = table();
+    Table& t = table();
     std::lock_guard lock(t.mutex);
     const auto found = t.entries.find(fd);
     if (found != t.entries.end()) {
@@ -112,7 +109,7 @@ ChannelPtr unregisterChannel(uint32_t handle)
 {
     if (!validHandle(handle))
         return nullptr;
-    Table &t = table();
+    Table& t = table();
     std::lock_guard lock(t.mutex);
     const auto found = t.entries.find(static_cast<uint16_t>(handle));
     if (found == t.entries.end())
@@ -122,13 +119,13 @@ ChannelPtr unregisterChannel(uint32_t handle)
     return channel;
 }
 
-int takeOverDescriptor(uint32_t handle, ChannelPtr &channel, bool &existing)
+int takeOverDescriptor(uint32_t handle, ChannelPtr& channel, bool& existing)
 {
     existing = false;
     if (!validHandle(handle))
         return EBADF;
     const auto fd = static_cast<uint16_t>(handle);
-    Table &t = table();
+    Table& t = table();
     std::lock_guard lock(t.mutex);
     const auto found = t.entries.find(fd);
     if (found != t.entries.end() && !found->second.adopted) {

@@ -49,18 +49,18 @@ namespace {
 using State = MemorySerialLine::State;
 
 std::mutex gRegistryMutex;
-std::map<std::string, std::weak_ptr<State>> &registry()
+std::map<std::string, std::weak_ptr<State>>& registry()
 {
-    static auto *lines = new std::map<std::string, std::weak_ptr<State>>;
+    static auto* lines = new std::map<std::string, std::weak_ptr<State>>;
     return *lines;
 }
 
 class MemorySerialChannel final : public FdChannel, public SerialDriver {
 public:
-    MemorySerialChannel(int fd, std::shared_ptr<State> state) : FdChannel(fd), state_(std::move(state)) {}
+    MemorySerialChannel(int fd, std::shared_ptr<State> state) : FdChannel(fd), state_(std::move(state)) { }
 
     ChannelType type() const override { return ChannelType::Device; }
-    SerialDriver *serial() override { return this; }
+    SerialDriver* serial() override { return this; }
 
     int close() override
     {
@@ -72,32 +72,44 @@ public:
         return FdChannel::close();
     }
 
-    int readRate(uint32_t &bps) override { return withState(SerialOp::ReadRate, [&](State &s) { bps = s.rate; }); }
+    int readRate(uint32_t& bps) override
+    {
+        return withState(SerialOp::ReadRate, [&](State& s) { bps = s.rate; });
+    }
     int writeRate(uint32_t bps) override
     {
-        return withState(SerialOp::WriteRate, [&](State &s) { s.rate = bps; });
+        return withState(SerialOp::WriteRate, [&](State& s) { s.rate = bps; });
     }
-    void rateLimits(uint32_t &minimum, uint32_t &maximum) const override
+    void rateLimits(uint32_t& minimum, uint32_t& maximum) const override
     {
         minimum = 10;
         maximum = 921600;
     }
-    int readFormat(LineFormat &f) override { return withState(SerialOp::ReadFormat, [&](State &s) { f = s.format; }); }
-    int writeFormat(const LineFormat &f) override
+    int readFormat(LineFormat& f) override
+    {
+        return withState(SerialOp::ReadFormat, [&](State& s) { f = s.format; });
+    }
+    int writeFormat(const LineFormat& f) override
     {
         if (f.dataBits < 5 || f.dataBits > 8 || f.parity > 4 || f.stopBits > 2)
             return EINVAL;
-        return withState(SerialOp::WriteFormat, [&](State &s) { s.format = f; });
+        return withState(SerialOp::WriteFormat, [&](State& s) { s.format = f; });
     }
-    int readFlow(FlowControl &f) override { return withState(SerialOp::ReadFlow, [&](State &s) { f = s.flow; }); }
-    int writeFlow(const FlowControl &f) override { return withState(SerialOp::WriteFlow, [&](State &s) { s.flow = f; }); }
-    int readModemLines(unsigned &lines) override
+    int readFlow(FlowControl& f) override
     {
-        return withState(SerialOp::ModemLines, [&](State &s) { lines = s.outputs | s.inputs; });
+        return withState(SerialOp::ReadFlow, [&](State& s) { f = s.flow; });
+    }
+    int writeFlow(const FlowControl& f) override
+    {
+        return withState(SerialOp::WriteFlow, [&](State& s) { s.flow = f; });
+    }
+    int readModemLines(unsigned& lines) override
+    {
+        return withState(SerialOp::ModemLines, [&](State& s) { lines = s.outputs | s.inputs; });
     }
     int changeModemLines(unsigned raise, unsigned lower) override
     {
-        return withState(SerialOp::ModemLines, [&](State &s) {
+        return withState(SerialOp::ModemLines, [&](State& s) {
             const unsigned before = s.outputs;
             s.outputs = ((s.outputs & ~lower) | raise) & (kLineDtr | kLineRts);
             if (s.outputs != before)
@@ -106,14 +118,17 @@ public:
     }
     int setBreak(bool on) override
     {
-        return withState(SerialOp::Break, [&](State &s) {
+        return withState(SerialOp::Break, [&](State& s) {
             if (on && !s.breakOn)
                 ++s.breaksSent;
             s.breakOn = on;
         });
     }
-    int readCounters(LineCounters &c) override { return withState(SerialOp::Counters, [&](State &s) { c = s.counters; }); }
-    int outputWaiting(uint32_t &bytes) override
+    int readCounters(LineCounters& c) override
+    {
+        return withState(SerialOp::Counters, [&](State& s) { c = s.counters; });
+    }
+    int outputWaiting(uint32_t& bytes) override
     {
         bytes = 0;
         return 0;
@@ -156,7 +171,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<MemorySerialLine> MemorySerialLine::create(const std::string &name)
+std::shared_ptr<MemorySerialLine> MemorySerialLine::create(const std::string& name)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -173,8 +188,7 @@ std::shared_ptr<MemorySerialLine> MemorySerialLine::create(const std::string &na
 
 MemorySerialLine::MemorySerialLine(std::string name, std::shared_ptr<State> state, int far)
     : name_(std::move(name)), state_(std::move(state)), far_(far)
-{
-}
+{ }
 
 MemorySerialLine::~MemorySerialLine()
 {
@@ -189,14 +203,18 @@ MemorySerialLine::~MemorySerialLine()
 void MemorySerialLine::setModemInputs(bool cts, bool dsr, bool ring, bool dcd)
 {
     std::lock_guard lock(state_->mutex);
-    auto &s = *state_;
+    auto& s = *state_;
     const auto flip = [](bool on, unsigned line, unsigned lines) { return on ? (lines | line) : (lines & ~line); };
     const unsigned before = s.inputs;
-    s.inputs = flip(cts, kLineCts, flip(dsr, kLineDsr, flip(ring, kLineRing, flip(dcd, kLineDcd, 0)))) ;
-    if ((before ^ s.inputs) & kLineCts) ++s.counters.cts;
-    if ((before ^ s.inputs) & kLineDsr) ++s.counters.dsr;
-    if ((before ^ s.inputs) & kLineRing) ++s.counters.ring;
-    if ((before ^ s.inputs) & kLineDcd) ++s.counters.dcd;
+    s.inputs = flip(cts, kLineCts, flip(dsr, kLineDsr, flip(ring, kLineRing, flip(dcd, kLineDcd, 0))));
+    if ((before ^ s.inputs) & kLineCts)
+        ++s.counters.cts;
+    if ((before ^ s.inputs) & kLineDsr)
+        ++s.counters.dsr;
+    if ((before ^ s.inputs) & kLineRing)
+        ++s.counters.ring;
+    if ((before ^ s.inputs) & kLineDcd)
+        ++s.counters.dcd;
 }
 
 void MemorySerialLine::receiveBreak()
@@ -285,7 +303,7 @@ int MemorySerialLine::openCount() const
     return state_->opens;
 }
 
-ChannelPtr openMemorySerial(const std::string &name, bool shared, int &error)
+ChannelPtr openMemorySerial(const std::string& name, bool shared, int& error)
 {
     std::shared_ptr<State> state;
     {

@@ -23,7 +23,7 @@ enum class SerialOp { ReadRate, WriteRate, ReadFormat, WriteFormat, ReadFlow, Wr
 class MemorySerialLine {
 public:
     // A line openable under `name` until the returned object is destroyed.
-    static std::shared_ptr<MemorySerialLine> create(const std::string &name);
+    static std::shared_ptr<MemorySerialLine> create(const std::string& name);
     ~MemorySerialLine();
 
     // The far end of the wire: what the port writes can be read here, what is written here
@@ -65,6 +65,6 @@ private:
 
 // The channel for a registered line name, or null when no test registered it. `error` is set
 // (EBUSY) when the line is taken exclusively.
-ChannelPtr openMemorySerial(const std::string &name, bool shared, int &error);
+ChannelPtr openMemorySerial(const std::string& name, bool shared, int& error);
 
 } // namespace kxcomio::platform

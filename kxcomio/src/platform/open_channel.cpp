@@ -26,7 +26,7 @@ namespace {
 
 class PlainFileChannel final : public FdChannel {
 public:
-    PlainFileChannel() : FdChannel(-1) {}
+    PlainFileChannel() : FdChannel(-1) { }
     ChannelType type() const override { return ChannelType::File; }
     int close() override { return 0; }
 };
@@ -35,7 +35,7 @@ public:
 // fail with ENOTTY, as for any device without a serial driver.
 class PlainDeviceChannel final : public FdChannel {
 public:
-    explicit PlainDeviceChannel(int fd) : FdChannel(fd) {}
+    explicit PlainDeviceChannel(int fd) : FdChannel(fd) { }
     ChannelType type() const override { return ChannelType::Device; }
 };
 
@@ -46,7 +46,7 @@ int lockDescriptor(int fd, bool shared)
     return errno == EWOULDBLOCK ? EBUSY : errno;
 }
 
-int connectUnixSocket(const std::string &path, int &fd)
+int connectUnixSocket(const std::string& path, int& fd)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -58,7 +58,7 @@ int connectUnixSocket(const std::string &path, int &fd)
         fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return errno;
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             return 0;
         }
@@ -71,7 +71,7 @@ int connectUnixSocket(const std::string &path, int &fd)
     return EPROTOTYPE;
 }
 
-int openSocket(const std::string &path, ChannelPtr &channel)
+int openSocket(const std::string& path, ChannelPtr& channel)
 {
     int fd = -1;
     if (const int error = connectUnixSocket(path, fd))
@@ -85,7 +85,7 @@ int openSocket(const std::string &path, ChannelPtr &channel)
     return 0;
 }
 
-int openDescriptor(const std::string &path, bool shared, int &fd)
+int openDescriptor(const std::string& path, bool shared, int& fd)
 {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -100,7 +100,7 @@ int openDescriptor(const std::string &path, bool shared, int &fd)
     return 0;
 }
 
-int openCharacterDevice(const std::string &path, bool shared, ChannelPtr &channel)
+int openCharacterDevice(const std::string& path, bool shared, ChannelPtr& channel)
 {
     int fd = -1;
     if (const int error = openDescriptor(path, shared, fd))
@@ -121,7 +121,7 @@ int openCharacterDevice(const std::string &path, bool shared, ChannelPtr &channe
     return 0;
 }
 
-int openFifo(const std::string &path, bool shared, ChannelPtr &channel)
+int openFifo(const std::string& path, bool shared, ChannelPtr& channel)
 {
     int fd = -1;
     if (const int error = openDescriptor(path, shared, fd))
@@ -132,7 +132,7 @@ int openFifo(const std::string &path, bool shared, ChannelPtr &channel)
 
 } // namespace
 
-int openChannel(const std::string &name, bool shared, ChannelPtr &channel)
+int openChannel(const std::string& name, bool shared, ChannelPtr& channel)
 {
     std::string path;
     int error = devicePathFor(name, path);
@@ -145,7 +145,7 @@ int openChannel(const std::string &name, bool shared, ChannelPtr &channel)
     if (error != 0)
         return error;
 
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return errno;
     if (S_ISSOCK(info.st_mode))
@@ -161,9 +161,9 @@ int openChannel(const std::string &name, bool shared, ChannelPtr &channel)
     return S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
 }
 
-int adoptDescriptor(int fd, bool owned, ChannelPtr &channel)
+int adoptDescriptor(int fd, bool owned, ChannelPtr& channel)
 {
-    struct stat info {};
+    struct stat info { };
     if (fd < 1 || fd > 0xFFFF)
         return EBADF;
     if (::fstat(fd, &info) != 0)
@@ -174,9 +174,8 @@ int adoptDescriptor(int fd, bool owned, ChannelPtr &channel)
     if (S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode)) {
         int type = SOCK_STREAM;
         socklen_t length = sizeof type;
-        const bool messages = S_ISSOCK(info.st_mode) &&
-                              ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
-                              type == SOCK_SEQPACKET;
+        const bool messages = S_ISSOCK(info.st_mode) && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 &&
+            type == SOCK_SEQPACKET;
         channel = makePipeChannel(fd, messages, owned);
         return 0;
     }

@@ -16,7 +16,7 @@ class PipeChannel final : public FdChannel {
 public:
     PipeChannel(int fd, bool messages, bool owned) : FdChannel(fd), messages_(messages), owned_(owned)
     {
-        struct stat info {};
+        struct stat info { };
         socket_ = ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
     }
     ~PipeChannel() override
@@ -35,7 +35,7 @@ public:
     bool messageMode() const override { return messages_; }
 
     // A peer that went away must give EPIPE, not a signal that ends the process.
-    IoResult writeNow(const uint8_t *data, size_t size) override
+    IoResult writeNow(const uint8_t* data, size_t size) override
     {
         if (!socket_)
             return FdChannel::writeNow(data, size);

@@ -8,14 +8,14 @@
 
 namespace kxcomio::platform {
 
-int readPortTableFile(const std::string &path, std::string &text)
+int readPortTableFile(const std::string& path, std::string& text)
 {
     text.clear();
     // Non-blocking, so that naming a FIFO fails at once instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno;
-    struct stat info {};
+    struct stat info { };
     int error = 0;
     if (::fstat(fd, &info) != 0)
         error = errno;

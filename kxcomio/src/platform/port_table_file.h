@@ -14,6 +14,6 @@ constexpr size_t kMaxPortTableFileBytes = 64 * 1024;
 // Reads the file at `path` into `text`. Returns 0, or ENOENT (and other open errors) when it
 // cannot be opened, EINVAL when it is not a regular file, EFBIG when it is larger than
 // kMaxPortTableFileBytes. `text` is empty on failure.
-int readPortTableFile(const std::string &path, std::string &text);
+int readPortTableFile(const std::string& path, std::string& text);
 
 } // namespace kxcomio::platform

@@ -46,23 +46,23 @@ class SerialDriver {
 public:
     virtual ~SerialDriver() = default;
 
-    virtual int readRate(uint32_t &bitsPerSecond) = 0;
+    virtual int readRate(uint32_t& bitsPerSecond) = 0;
     virtual int writeRate(uint32_t bitsPerSecond) = 0;
-    virtual void rateLimits(uint32_t &minimum, uint32_t &maximum) const = 0;
+    virtual void rateLimits(uint32_t& minimum, uint32_t& maximum) const = 0;
 
-    virtual int readFormat(LineFormat &format) = 0;
-    virtual int writeFormat(const LineFormat &format) = 0;
+    virtual int readFormat(LineFormat& format) = 0;
+    virtual int writeFormat(const LineFormat& format) = 0;
 
-    virtual int readFlow(FlowControl &flow) = 0;
-    virtual int writeFlow(const FlowControl &flow) = 0;
+    virtual int readFlow(FlowControl& flow) = 0;
+    virtual int writeFlow(const FlowControl& flow) = 0;
 
-    virtual int readModemLines(unsigned &lines) = 0;
+    virtual int readModemLines(unsigned& lines) = 0;
     virtual int changeModemLines(unsigned raise, unsigned lower) = 0;
 
     virtual int setBreak(bool on) = 0;
-    virtual int readCounters(LineCounters &counters) = 0;
+    virtual int readCounters(LineCounters& counters) = 0;
 
-    virtual int outputWaiting(uint32_t &bytes) = 0;
+    virtual int outputWaiting(uint32_t& bytes) = 0;
     virtual int discardOutput() = 0;
     virtual int transmitImmediately(uint8_t byte) = 0;
 

@@ -20,10 +20,7 @@
 namespace kxcomio::platform {
 namespace {
 
-int request(int fd, unsigned long what, void *argument)
-{
-    return ::ioctl(fd, what, argument) == 0 ? 0 : errno;
-}
+int request(int fd, unsigned long what, void* argument) { return ::ioctl(fd, what, argument) == 0 ? 0 : errno; }
 
 tcflag_t sizeFlag(uint8_t dataBits)
 {
@@ -37,7 +34,7 @@ tcflag_t sizeFlag(uint8_t dataBits)
 
 class TtyChannel final : public FdChannel, public SerialDriver {
 public:
-    TtyChannel(int fd, const termios2 &original, bool owned) : FdChannel(fd), original_(original), owned_(owned) {}
+    TtyChannel(int fd, const termios2& original, bool owned) : FdChannel(fd), original_(original), owned_(owned) { }
     ~TtyChannel() override
     {
         if (!owned_)
@@ -45,7 +42,7 @@ public:
     }
 
     ChannelType type() const override { return ChannelType::Device; }
-    SerialDriver *serial() override { return this; }
+    SerialDriver* serial() override { return this; }
 
     int close() override
     {
@@ -58,7 +55,7 @@ public:
         return FdChannel::close();
     }
 
-    int readRate(uint32_t &bps) override
+    int readRate(uint32_t& bps) override
     {
         termios2 t{};
         if (const int e = request(fd_, TCGETS2, &t))
@@ -78,13 +75,13 @@ public:
         return request(fd_, TCSETS2, &t);
     }
 
-    void rateLimits(uint32_t &minimum, uint32_t &maximum) const override
+    void rateLimits(uint32_t& minimum, uint32_t& maximum) const override
     {
         minimum = 50;
         maximum = 4000000;
     }
 
-    int readFormat(LineFormat &format) override
+    int readFormat(LineFormat& format) override
     {
         termios2 t{};
         if (const int e = request(fd_, TCGETS2, &t))
@@ -105,7 +102,7 @@ public:
         return 0;
     }
 
-    int writeFormat(const LineFormat &format) override
+    int writeFormat(const LineFormat& format) override
     {
         if (format.dataBits < 5 || format.dataBits > 8 || format.parity > 4 || format.stopBits > 2)
             return EINVAL;
@@ -131,11 +128,11 @@ public:
         if (const int e = readFormat(now))
             return e;
         const bool took = now.dataBits == format.dataBits && now.parity == format.parity &&
-                          (now.stopBits != 0) == (format.stopBits != 0);
+            (now.stopBits != 0) == (format.stopBits != 0);
         return took ? 0 : EINVAL;
     }
 
-    int readFlow(FlowControl &flow) override
+    int readFlow(FlowControl& flow) override
     {
         termios2 t{};
         if (const int e = request(fd_, TCGETS2, &t))
@@ -152,7 +149,7 @@ public:
 
     // Linux has one switch for CTS output and RTS input handshaking: either one turns it on.
     // DSR handshaking has no termios equivalent and is kept only in the control block.
-    int writeFlow(const FlowControl &flow) override
+    int writeFlow(const FlowControl& flow) override
     {
         termios2 t{};
         if (const int e = request(fd_, TCGETS2, &t))
@@ -172,18 +169,24 @@ public:
         return request(fd_, TCSETS2, &t);
     }
 
-    int readModemLines(unsigned &lines) override
+    int readModemLines(unsigned& lines) override
     {
         int bits = 0;
         if (const int e = request(fd_, TIOCMGET, &bits))
             return e;
         lines = 0;
-        if (bits & TIOCM_DTR) lines |= kLineDtr;
-        if (bits & TIOCM_RTS) lines |= kLineRts;
-        if (bits & TIOCM_CTS) lines |= kLineCts;
-        if (bits & TIOCM_DSR) lines |= kLineDsr;
-        if (bits & TIOCM_RI) lines |= kLineRing;
-        if (bits & TIOCM_CD) lines |= kLineDcd;
+        if (bits & TIOCM_DTR)
+            lines |= kLineDtr;
+        if (bits & TIOCM_RTS)
+            lines |= kLineRts;
+        if (bits & TIOCM_CTS)
+            lines |= kLineCts;
+        if (bits & TIOCM_DSR)
+            lines |= kLineDsr;
+        if (bits & TIOCM_RI)
+            lines |= kLineRing;
+        if (bits & TIOCM_CD)
+            lines |= kLineDcd;
         return 0;
     }
 
@@ -191,8 +194,10 @@ public:
     {
         auto bitsOf = [](unsigned lines) {
             int bits = 0;
-            if (lines & kLineDtr) bits |= TIOCM_DTR;
-            if (lines & kLineRts) bits |= TIOCM_RTS;
+            if (lines & kLineDtr)
+                bits |= TIOCM_DTR;
+            if (lines & kLineRts)
+                bits |= TIOCM_RTS;
             return bits;
         };
         int up = bitsOf(raise), down = bitsOf(lower);
@@ -214,7 +219,7 @@ public:
         return ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0 ? 0 : errno;
     }
 
-    int readCounters(LineCounters &c) override
+    int readCounters(LineCounters& c) override
     {
         serial_icounter_struct ic{};
         if (const int e = request(fd_, TIOCGICOUNT, &ic))
@@ -233,7 +238,7 @@ public:
         return 0;
     }
 
-    int outputWaiting(uint32_t &bytes) override
+    int outputWaiting(uint32_t& bytes) override
     {
         int queued = 0;
         if (const int e = request(fd_, TIOCOUTQ, &queued))
@@ -269,7 +274,7 @@ private:
 
 } // namespace
 
-ChannelPtr makeTtyChannel(int fd, bool takeOver, int &error)
+ChannelPtr makeTtyChannel(int fd, bool takeOver, int& error)
 {
     termios2 original{};
     if ((error = request(fd, TCGETS2, &original)) != 0)

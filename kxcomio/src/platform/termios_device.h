@@ -10,6 +10,6 @@ namespace kxcomio::platform {
 // to raw 8-bit transfer and close() puts back the settings it had and closes it. Without, the
 // descriptor stays the application's: its settings are left as they are and close() only
 // forgets it. Null with `error` set when the descriptor is no tty.
-ChannelPtr makeTtyChannel(int fd, bool takeOver, int &error);
+ChannelPtr makeTtyChannel(int fd, bool takeOver, int& error);
 
 } // namespace kxcomio::platform

@@ -28,7 +28,7 @@ constexpr ClassNice kClassNice[] = {
     {kPriorityTimeCritical, -15},
 };
 
-}  // namespace
+} // namespace
 
 int niceValueFor(std::uint16_t priorityClass, int level) noexcept
 {
@@ -52,8 +52,7 @@ std::uint16_t setCurrentThreadPriority(std::uint16_t priorityClass, std::int16_t
     current.level = std::clamp(current.level + delta, 0, 31);
     // PRIO_PROCESS with a thread id sets that one thread's nice value on Linux.
     [[maybe_unused]] const int ignored =
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
-                      niceValueFor(current.priorityClass, current.level));
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceValueFor(current.priorityClass, current.level));
     return 0;
 }
 
@@ -62,4 +61,4 @@ std::uint16_t currentThreadPriority() noexcept
     return static_cast<std::uint16_t>((current.priorityClass << 8) | current.level);
 }
 
-}  // namespace kxcomio::platform
+} // namespace kxcomio::platform

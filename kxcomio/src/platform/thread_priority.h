@@ -14,7 +14,7 @@ enum PriorityClass : std::uint16_t {
     kPriorityFixedHigh = 4,
 };
 
-constexpr std::uint16_t kInvalidPriorityDelta = 304;  // the platform's codes
+constexpr std::uint16_t kInvalidPriorityDelta = 304; // the platform's codes
 constexpr std::uint16_t kInvalidPriorityClass = 307;
 
 // Sets the calling thread's class (0 keeps it) and moves its level by delta (-31..+31); a new
@@ -28,4 +28,4 @@ std::uint16_t currentThreadPriority() noexcept;
 // The nice value that stands for a class and level (exposed for tests).
 int niceValueFor(std::uint16_t priorityClass, int level) noexcept;
 
-}  // namespace kxcomio::platform
+} // namespace kxcomio::platform

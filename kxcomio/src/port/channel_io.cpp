@@ -20,7 +20,7 @@ using platform::WaitResult;
 constexpr int kModeNormal = 1, kModeWaitSomething = 2, kModeNoWait = 3;
 
 // Adds what is waiting to `total`; false when the read failed.
-bool takeWaiting(Channel &channel, uint8_t *into, size_t size, IoResult &total)
+bool takeWaiting(Channel& channel, uint8_t* into, size_t size, IoResult& total)
 {
     const IoResult r = channel.readNow(into + total.count, size - total.count);
     total.count += r.count;
@@ -28,7 +28,7 @@ bool takeWaiting(Channel &channel, uint8_t *into, size_t size, IoResult &total)
     return r.error == 0;
 }
 
-IoResult readUntilQuiet(Channel &channel, uint8_t *into, size_t size, int timeoutMs)
+IoResult readUntilQuiet(Channel& channel, uint8_t* into, size_t size, int timeoutMs)
 {
     IoResult total;
     while (takeWaiting(channel, into, size, total) && total.count < size) {
@@ -43,7 +43,7 @@ IoResult readUntilQuiet(Channel &channel, uint8_t *into, size_t size, int timeou
     return total;
 }
 
-IoResult readFirstThenWaiting(Channel &channel, uint8_t *into, size_t size, int timeoutMs)
+IoResult readFirstThenWaiting(Channel& channel, uint8_t* into, size_t size, int timeoutMs)
 {
     IoResult total;
     if (!takeWaiting(channel, into, size, total) || total.count > 0)
@@ -53,7 +53,7 @@ IoResult readFirstThenWaiting(Channel &channel, uint8_t *into, size_t size, int 
     return total;
 }
 
-IoResult writeWithin(Channel &channel, const uint8_t *data, size_t size, int timeoutMs)
+IoResult writeWithin(Channel& channel, const uint8_t* data, size_t size, int timeoutMs)
 {
     IoResult total;
     while (total.count < size) {
@@ -73,7 +73,7 @@ IoResult writeWithin(Channel &channel, const uint8_t *data, size_t size, int tim
 
 } // namespace
 
-IoResult timedRead(Channel &channel, uint8_t *into, size_t size)
+IoResult timedRead(Channel& channel, uint8_t* into, size_t size)
 {
     if (size == 0)
         return {};
@@ -88,7 +88,7 @@ IoResult timedRead(Channel &channel, uint8_t *into, size_t size)
     }
 }
 
-IoResult timedWrite(Channel &channel, const uint8_t *data, size_t size)
+IoResult timedWrite(Channel& channel, const uint8_t* data, size_t size)
 {
     if (size == 0)
         return {};

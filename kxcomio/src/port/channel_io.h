@@ -10,7 +10,7 @@
 
 namespace kxcomio::port {
 
-platform::IoResult timedRead(platform::Channel &channel, uint8_t *into, size_t size);
-platform::IoResult timedWrite(platform::Channel &channel, const uint8_t *data, size_t size);
+platform::IoResult timedRead(platform::Channel& channel, uint8_t* into, size_t size);
+platform::IoResult timedWrite(platform::Channel& channel, const uint8_t* data, size_t size);
 
 } // namespace kxcomio::port

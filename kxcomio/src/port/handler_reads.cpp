@@ -17,7 +17,7 @@ struct Waiting {
     int32_t milliseconds = 0;
 };
 
-Waiting waitingOf(const CommPort &port)
+Waiting waitingOf(const CommPort& port)
 {
     if (isPipe(port))
         return {kModeWaitSomething, COMM_WAIT_FOREVER};
@@ -30,14 +30,11 @@ Waiting waitingOf(const CommPort &port)
     return {t.readMode() == 0 ? 1 : t.readMode(), t.readMilliseconds()};
 }
 
-int32_t firstWait(const Waiting &w)
-{
-    return w.mode == kModeNoWait ? 0 : w.milliseconds;
-}
+int32_t firstWait(const Waiting& w) { return w.mode == kModeNoWait ? 0 : w.milliseconds; }
 
 } // namespace
 
-uint16_t readCharThroughHandler(CommPort &port)
+uint16_t readCharThroughHandler(CommPort& port)
 {
     uint8_t byte = 0;
     const buffered::Taken taken = buffered::readAvailableUnlessFailed(&port, {&byte, 1}, firstWait(waitingOf(port)));
@@ -47,7 +44,7 @@ uint16_t readCharThroughHandler(CommPort &port)
     return taken.count != 0 ? byte : 0;
 }
 
-uint16_t readStrThroughHandler(CommPort &port, uint8_t *into, uint16_t size, uint16_t &count)
+uint16_t readStrThroughHandler(CommPort& port, uint8_t* into, uint16_t size, uint16_t& count)
 {
     count = 0;
     const Waiting w = waitingOf(port);
@@ -56,8 +53,8 @@ uint16_t readStrThroughHandler(CommPort &port, uint8_t *into, uint16_t size, uin
     // The normal mode waits again after every arrival, until the count is reached or the
     // line stays quiet for the time-out; the others wait once, for the first byte.
     while (count < size) {
-        const buffered::Taken taken = buffered::readAvailableUnlessFailed(
-            &port, {into + count, static_cast<size_t>(size - count)}, firstWait(w));
+        const buffered::Taken taken =
+            buffered::readAvailableUnlessFailed(&port, {into + count, static_cast<size_t>(size - count)}, firstWait(w));
         count = static_cast<uint16_t>(count + taken.count);
         error = taken.error;
         if (taken.count == 0 || oneWait)

@@ -13,9 +13,9 @@ namespace kxcomio::port {
 // The next byte, or 0 with fNoData 1 when none came in time. The handler has already undone
 // Telnet doubling. A line that failed (hang-up, connection closed) with nothing left in the
 // ring is recorded as the port's error at once, as the port's own read would.
-uint16_t readCharThroughHandler(CommPort &port);
+uint16_t readCharThroughHandler(CommPort& port);
 // Up to `size` bytes into `into`; the count goes to `count`. 0, or the line's error once the
 // ring is empty (a time-out moves nothing and is no error).
-uint16_t readStrThroughHandler(CommPort &port, uint8_t *into, uint16_t size, uint16_t &count);
+uint16_t readStrThroughHandler(CommPort& port, uint8_t* into, uint16_t size, uint16_t& count);
 
 } // namespace kxcomio::port

@@ -10,16 +10,13 @@ using namespace kxcomio::port;
 
 namespace {
 
-void sleepMilliseconds(uint16_t ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void sleepMilliseconds(uint16_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 } // namespace
 
 extern "C" {
 
-KXCOMIO_API uint16_t CommAssertBreak(CommPort *pPort, uint16_t usMilliseconds)
+KXCOMIO_API uint16_t CommAssertBreak(CommPort* pPort, uint16_t usMilliseconds)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -36,7 +33,7 @@ KXCOMIO_API uint16_t CommAssertBreak(CommPort *pPort, uint16_t usMilliseconds)
     return off;
 }
 
-KXCOMIO_API uint16_t CommDetectBreak(CommPort *pPort)
+KXCOMIO_API uint16_t CommDetectBreak(CommPort* pPort)
 {
     if (!pPort || !deviceCall(*pPort))
         return 0;
@@ -46,7 +43,7 @@ KXCOMIO_API uint16_t CommDetectBreak(CommPort *pPort)
     return (events & EVENT_BREAK) ? 1 : 0;
 }
 
-KXCOMIO_API uint16_t CommCarrierDetect(CommPort *pPort)
+KXCOMIO_API uint16_t CommCarrierDetect(CommPort* pPort)
 {
     if (!pPort || !deviceCall(*pPort))
         return 0;
@@ -56,7 +53,7 @@ KXCOMIO_API uint16_t CommCarrierDetect(CommPort *pPort)
     return (inputs & MODEMIN_DCD) ? 1 : 0;
 }
 
-KXCOMIO_API uint16_t CommDropDTR(CommPort *pPort, uint16_t usMilliseconds)
+KXCOMIO_API uint16_t CommDropDTR(CommPort* pPort, uint16_t usMilliseconds)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;

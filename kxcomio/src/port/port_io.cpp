@@ -13,20 +13,20 @@
 
 namespace kxcomio::portio {
 
-int inputDescriptor(const CommPort &port) noexcept
+int inputDescriptor(const CommPort& port) noexcept
 {
     if (port::isSocket(port)) {
-        const socket::Service *service = socket::currentService();
+        const socket::Service* service = socket::currentService();
         return service && service->descriptor ? service->descriptor(port.hPort) : -1;
     }
     const platform::ChannelPtr channel = port::channelOf(port);
     return channel ? channel->descriptor() : -1;
 }
 
-uint16_t bytesWaiting(const CommPort &port) noexcept
+uint16_t bytesWaiting(const CommPort& port) noexcept
 {
     if (port::isSocket(port)) {
-        const socket::Service *service = socket::currentService();
+        const socket::Service* service = socket::currentService();
         return service ? service->queryCharReady(port.hPort) : 0;
     }
     const platform::ChannelPtr channel = port::channelOf(port);
@@ -36,14 +36,14 @@ uint16_t bytesWaiting(const CommPort &port) noexcept
     return static_cast<uint16_t>(std::min<uint32_t>(waiting, 0xFFFF));
 }
 
-ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept
+ReadResult readWaiting(const CommPort& port, std::span<uint8_t> into) noexcept
 {
     const uint16_t size = static_cast<uint16_t>(std::min<size_t>(into.size(), 0xFFFF));
     if (size == 0 || port::isNull(port))
         return {};
     ReadResult result;
     if (port::isSocket(port)) {
-        const socket::Service *service = socket::currentService();
+        const socket::Service* service = socket::currentService();
         if (!service)
             return {0, COMM_ERR_NO_SOCKET_SERVICE};
         result.status = service->read(port.hPort, into.data(), size, &result.got);
@@ -59,7 +59,7 @@ ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept
     return result;
 }
 
-WriteResult write(CommPort &port, std::span<const uint8_t> data) noexcept
+WriteResult write(CommPort& port, std::span<const uint8_t> data) noexcept
 {
     WriteResult result;
     const uint16_t length = static_cast<uint16_t>(std::min<size_t>(data.size(), 0xFFFF));
@@ -67,7 +67,7 @@ WriteResult write(CommPort &port, std::span<const uint8_t> data) noexcept
     return result;
 }
 
-WaitResult waitForInput(const CommPort &port, int wakeFd, int timeoutMs) noexcept
+WaitResult waitForInput(const CommPort& port, int wakeFd, int timeoutMs) noexcept
 {
     pollfd entries[2];
     nfds_t count = 0;

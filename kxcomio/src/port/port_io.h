@@ -15,10 +15,10 @@
 namespace kxcomio::portio {
 
 // The descriptor poll() can wait on for the port's input, or -1.
-int inputDescriptor(const CommPort &port) noexcept;
+int inputDescriptor(const CommPort& port) noexcept;
 
 // Bytes that can be read now without waiting (0 when none or when it cannot be told).
-uint16_t bytesWaiting(const CommPort &port) noexcept;
+uint16_t bytesWaiting(const CommPort& port) noexcept;
 
 struct ReadResult {
     uint16_t got = 0;    // bytes delivered into the buffer
@@ -27,7 +27,7 @@ struct ReadResult {
 
 // Reads what is waiting, at most into.size() (capped at 65535) bytes, never waiting; in
 // Telnet mode (port.fTelnet) doubled 255s are undone in place as CommReadStr does.
-ReadResult readWaiting(const CommPort &port, std::span<uint8_t> into) noexcept;
+ReadResult readWaiting(const CommPort& port, std::span<uint8_t> into) noexcept;
 
 struct WriteResult {
     uint16_t taken = 0;  // bytes the port took (doubled 255s included in Telnet mode)
@@ -37,13 +37,13 @@ struct WriteResult {
 // The application side's write (for flushing a handler's output area): exactly CommWriteStr,
 // with the port's write time-out, Telnet doubling, and usError and fNoData set as it sets
 // them. At most 65535 bytes per call.
-WriteResult write(CommPort &port, std::span<const uint8_t> data) noexcept;
+WriteResult write(CommPort& port, std::span<const uint8_t> data) noexcept;
 
 enum class WaitResult { Input, Woken, TimedOut };
 
 // Waits up to timeoutMs (negative: without limit) until the port has input or wakeFd
 // (ignored when negative) becomes readable. A port in a state that cannot be read (hang-up,
 // error) counts as having input: the next read tells.
-WaitResult waitForInput(const CommPort &port, int wakeFd, int timeoutMs) noexcept;
+WaitResult waitForInput(const CommPort& port, int wakeFd, int timeoutMs) noexcept;
 
 } // namespace kxcomio::portio

@@ -15,15 +15,15 @@
 namespace kxcomio::port {
 namespace {
 
-CommPort *fail(uint16_t code)
+CommPort* fail(uint16_t code)
 {
     setLibraryError(code);
     return nullptr;
 }
 
-CommPort *openNullPort(const char *name)
+CommPort* openNullPort(const char* name)
 {
-    CommPort *port = newRecord(name);
+    CommPort* port = newRecord(name);
     if (!port)
         return fail(COMM_ERR_NO_MEMORY);
     port->ulKind = PORTKIND_NULL;
@@ -31,15 +31,15 @@ CommPort *openNullPort(const char *name)
     return port;
 }
 
-CommPort *openSocketPort(const char *name)
+CommPort* openSocketPort(const char* name)
 {
-    const socket::Service *service = socket::boundService();
+    const socket::Service* service = socket::boundService();
     if (!service)
         return fail(COMM_ERR_NO_SOCKET_SERVICE);
     uint16_t handle = 0;
     if (const uint16_t status = service->openSocket(name, &handle))
         return fail(status);
-    CommPort *port = newRecord(name);
+    CommPort* port = newRecord(name);
     if (!port) {
         service->closeSocket(handle);
         return fail(COMM_ERR_NO_MEMORY);
@@ -51,14 +51,14 @@ CommPort *openSocketPort(const char *name)
 }
 
 // Takes the channel into the handle table and builds the record around it.
-CommPort *recordForChannel(const platform::ChannelPtr &channel, const char *name)
+CommPort* recordForChannel(const platform::ChannelPtr& channel, const char* name)
 {
     uint16_t handle = 0;
     if (const int error = platform::registerChannel(channel, handle)) {
         channel->close();
         return fail(static_cast<uint16_t>(error));
     }
-    CommPort *port = newRecord(name);
+    CommPort* port = newRecord(name);
     if (!port) {
         platform::unregisterChannel(handle);
         channel->close();
@@ -69,14 +69,14 @@ CommPort *recordForChannel(const platform::ChannelPtr &channel, const char *name
     return port;
 }
 
-void discardRecord(CommPort *port, const platform::ChannelPtr &channel)
+void discardRecord(CommPort* port, const platform::ChannelPtr& channel)
 {
     platform::unregisterChannel(port->hPort);
     channel->close();
     releaseRecord(port);
 }
 
-CommPort *openDeviceOrPipe(const char *name, bool shared)
+CommPort* openDeviceOrPipe(const char* name, bool shared)
 {
     platform::ChannelPtr channel;
     if (const int error = platform::openChannel(name, shared, channel))
@@ -85,7 +85,7 @@ CommPort *openDeviceOrPipe(const char *name, bool shared)
         channel->close();
         return fail(COMM_ERR_NOT_A_DEVICE);
     }
-    CommPort *port = recordForChannel(channel, name);
+    CommPort* port = recordForChannel(channel, name);
     if (!port)
         return nullptr;
     // Only devices push; the open-time snapshot is what CommClose puts back.
@@ -100,7 +100,7 @@ CommPort *openDeviceOrPipe(const char *name, bool shared)
 
 // Applies every saved node, the open-time snapshot last; nodes left after a failed restore
 // are released without being applied.
-void restoreSavedStates(CommPort *port)
+void restoreSavedStates(CommPort* port)
 {
     while (CommPopState(port) == 0) {
     }
@@ -108,16 +108,16 @@ void restoreSavedStates(CommPort *port)
         Comm_PopState(port);
 }
 
-uint16_t closeSocketPort(CommPort *port)
+uint16_t closeSocketPort(CommPort* port)
 {
-    const socket::Service *service = socket::currentService();
+    const socket::Service* service = socket::currentService();
     const uint16_t status = service ? service->closeSocket(port->hPort) : COMM_ERR_NO_SOCKET_SERVICE;
     setLibraryError(status);
     releaseRecord(port);
     return status;
 }
 
-uint16_t closeDeviceOrPipe(CommPort *port)
+uint16_t closeDeviceOrPipe(CommPort* port)
 {
     if (isDevice(*port))
         restoreSavedStates(port);
@@ -139,23 +139,20 @@ using kxcomio::setLibraryError;
 
 extern "C" {
 
-KXCOMIO_API CommPort *CommOpen(uint16_t usPortNum)
+KXCOMIO_API CommPort* CommOpen(uint16_t usPortNum)
 {
     if (usPortNum < 1 || usPortNum > 9)
         return fail(COMM_ERR_INVALID_PARAMETER);
     const char name[] = {'c', 'o', 'm', static_cast<char>('0' + usPortNum), '\0'};
-    CommPort *port = CommOpen3(name, 0);
+    CommPort* port = CommOpen3(name, 0);
     if (port)
         port->usPortNum = usPortNum;
     return port;
 }
 
-KXCOMIO_API CommPort *CommOpen2(const char *pszName)
-{
-    return CommOpen3(pszName, 0);
-}
+KXCOMIO_API CommPort* CommOpen2(const char* pszName) { return CommOpen3(pszName, 0); }
 
-KXCOMIO_API CommPort *CommOpen3(const char *pszName, uint16_t fShared)
+KXCOMIO_API CommPort* CommOpen3(const char* pszName, uint16_t fShared)
 {
     if (!pszName)
         return fail(COMM_ERR_INVALID_PARAMETER);
@@ -166,7 +163,7 @@ KXCOMIO_API CommPort *CommOpen3(const char *pszName, uint16_t fShared)
     return openDeviceOrPipe(pszName, fShared != 0);
 }
 
-KXCOMIO_API CommPort *CommReOpen(uint32_t hDevice, uint16_t usPortNum)
+KXCOMIO_API CommPort* CommReOpen(uint32_t hDevice, uint16_t usPortNum)
 {
     platform::ChannelPtr channel;
     bool existing = false;
@@ -187,7 +184,7 @@ KXCOMIO_API CommPort *CommReOpen(uint32_t hDevice, uint16_t usPortNum)
         }
     }
     const char name[] = {'c', 'o', 'm', static_cast<char>('0' + usPortNum), '\0'};
-    CommPort *port = newRecord(usPortNum != 0 ? name : nullptr);
+    CommPort* port = newRecord(usPortNum != 0 ? name : nullptr);
     if (!port) {
         giveBack();
         return fail(COMM_ERR_NO_MEMORY);
@@ -199,7 +196,7 @@ KXCOMIO_API CommPort *CommReOpen(uint32_t hDevice, uint16_t usPortNum)
     return port;
 }
 
-KXCOMIO_API uint16_t CommClose(CommPort *pPort)
+KXCOMIO_API uint16_t CommClose(CommPort* pPort)
 {
     if (!pPort) {
         setLibraryError(COMM_ERR_INVALID_PARAMETER);

@@ -11,10 +11,10 @@ using namespace kxcomio::port;
 
 namespace {
 
-uint16_t waitingInDriver(CommPort &port)
+uint16_t waitingInDriver(CommPort& port)
 {
     if (isSocket(port)) {
-        const kxcomio::socket::Service *service = kxcomio::socket::currentService();
+        const kxcomio::socket::Service* service = kxcomio::socket::currentService();
         return service ? service->queryCharReady(port.hPort) : 0;
     }
     if (isPipe(port)) {
@@ -30,10 +30,10 @@ uint16_t waitingInDriver(CommPort &port)
     return queue.cch;
 }
 
-uint16_t flushDriverInput(CommPort &port)
+uint16_t flushDriverInput(CommPort& port)
 {
     if (isSocket(port)) {
-        const kxcomio::socket::Service *service = kxcomio::socket::currentService();
+        const kxcomio::socket::Service* service = kxcomio::socket::currentService();
         return record(port, service ? service->flushInQueue(port.hPort) : COMM_ERR_NO_SOCKET_SERVICE);
     }
     if (isPipe(port)) {
@@ -48,7 +48,7 @@ uint16_t flushDriverInput(CommPort &port)
 
 extern "C" {
 
-KXCOMIO_API uint16_t CommQueryCharReady(CommPort *pPort)
+KXCOMIO_API uint16_t CommQueryCharReady(CommPort* pPort)
 {
     if (!pPort || isNull(*pPort))
         return 0;
@@ -56,7 +56,7 @@ KXCOMIO_API uint16_t CommQueryCharReady(CommPort *pPort)
     return waiting > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(waiting);
 }
 
-KXCOMIO_API uint16_t CommFlushInQueue(CommPort *pPort)
+KXCOMIO_API uint16_t CommFlushInQueue(CommPort* pPort)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -72,7 +72,7 @@ KXCOMIO_API uint16_t CommFlushInQueue(CommPort *pPort)
     return status;
 }
 
-KXCOMIO_API uint16_t CommFlushOutQueue(CommPort *pPort)
+KXCOMIO_API uint16_t CommFlushOutQueue(CommPort* pPort)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;

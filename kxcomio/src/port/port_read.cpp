@@ -10,7 +10,7 @@
 namespace kxcomio::port {
 namespace {
 
-uint16_t readOneFromChannel(CommPort &port)
+uint16_t readOneFromChannel(CommPort& port)
 {
     const platform::ChannelPtr channel = channelOf(port);
     if (!channel) {
@@ -25,10 +25,10 @@ uint16_t readOneFromChannel(CommPort &port)
     return byte;
 }
 
-uint16_t readOneFromSocket(CommPort &port)
+uint16_t readOneFromSocket(CommPort& port)
 {
     port.fNoData = 0;
-    const socket::Service *service = socket::currentService();
+    const socket::Service* service = socket::currentService();
     if (!service) {
         record(port, COMM_ERR_NO_SOCKET_SERVICE);
         return 0;
@@ -44,7 +44,7 @@ using namespace kxcomio::port;
 
 extern "C" {
 
-KXCOMIO_API uint16_t CommReadChar(CommPort *pPort)
+KXCOMIO_API uint16_t CommReadChar(CommPort* pPort)
 {
     if (!pPort)
         return 0;
@@ -65,7 +65,7 @@ KXCOMIO_API uint16_t CommReadChar(CommPort *pPort)
     return next;
 }
 
-KXCOMIO_API uint16_t CommReadStr(CommPort *pPort, void *pBuffer, uint16_t usSize, uint16_t *pusCount)
+KXCOMIO_API uint16_t CommReadStr(CommPort* pPort, void* pBuffer, uint16_t usSize, uint16_t* pusCount)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -76,11 +76,11 @@ KXCOMIO_API uint16_t CommReadStr(CommPort *pPort, void *pBuffer, uint16_t usSize
         pPort->fNoData = 1;
         return record(*pPort, 0);
     }
-    auto *into = static_cast<uint8_t *>(pBuffer);
+    auto* into = static_cast<uint8_t*>(pBuffer);
     if (kxcomio::buffered::handlerRuns(pPort))
         return readStrThroughHandler(*pPort, into, usSize, *pusCount);
     if (isSocket(*pPort)) {
-        const kxcomio::socket::Service *service = kxcomio::socket::currentService();
+        const kxcomio::socket::Service* service = kxcomio::socket::currentService();
         if (!service)
             return record(*pPort, COMM_ERR_NO_SOCKET_SERVICE);
         uint16_t got = 0;

@@ -5,16 +5,16 @@
 
 namespace kxcomio::port {
 
-platform::ChannelPtr channelOf(const CommPort &port)
+platform::ChannelPtr channelOf(const CommPort& port)
 {
     if (!isDevice(port) && !isPipe(port))
         return nullptr;
     return platform::findChannel(port.hPort);
 }
 
-CommPort *newRecord(const char *name)
+CommPort* newRecord(const char* name)
 {
-    auto *port = static_cast<CommPort *>(memory::allocateZeroed(1, sizeof(CommPort)));
+    auto* port = static_cast<CommPort*>(memory::allocateZeroed(1, sizeof(CommPort)));
     if (!port)
         return nullptr;
     if (name) {
@@ -27,7 +27,7 @@ CommPort *newRecord(const char *name)
     return port;
 }
 
-void releaseRecord(CommPort *port)
+void releaseRecord(CommPort* port)
 {
     if (!port)
         return;

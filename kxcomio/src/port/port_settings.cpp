@@ -12,13 +12,13 @@ namespace {
 constexpr uint16_t kUnchanged = COMM_UNCHANGED;
 
 template <typename Field>
-void replaceIfGiven(Field &field, uint16_t value)
+void replaceIfGiven(Field& field, uint16_t value)
 {
     if (value != kUnchanged)
         field = static_cast<Field>(value);
 }
 
-uint16_t setLineFormat(CommPort &port, uint16_t parity, uint16_t dataBits, uint16_t stopBits)
+uint16_t setLineFormat(CommPort& port, uint16_t parity, uint16_t dataBits, uint16_t stopBits)
 {
     LineControl line{};
     if (const uint16_t rc = IOCtlGetLineCtl(port.hPort, &line))
@@ -31,7 +31,7 @@ uint16_t setLineFormat(CommPort &port, uint16_t parity, uint16_t dataBits, uint1
 
 // Reads the control block, lets `edit` change it, writes it back.
 template <typename Edit>
-uint16_t editControlBlock(CommPort &port, Edit edit)
+uint16_t editControlBlock(CommPort& port, Edit edit)
 {
     DeviceControlBlock block{};
     if (const uint16_t rc = IOCtlGetDCBInfo(port.hPort, &block))
@@ -43,7 +43,7 @@ uint16_t editControlBlock(CommPort &port, Edit edit)
 // The flag setters go through the query and set calls with the four values read, which
 // leaves the write time-out equal to the read time-out.
 template <typename Edit>
-uint16_t editControlThroughQuery(CommPort &port, Edit edit)
+uint16_t editControlThroughQuery(CommPort& port, Edit edit)
 {
     uint16_t timeout = 0, handshake = 0, flowReplace = 0, timeoutFlags = 0;
     if (const uint16_t rc = CommQueryControl(&port, &timeout, &handshake, &flowReplace, &timeoutFlags))
@@ -60,8 +60,7 @@ uint16_t setBit(uint16_t value, uint16_t bit, bool on)
 // CommSetState and CommSetState2: the line format first, then the rate unless it is
 // COMM_UNCHANGED; they differ only in the width of the rate and the call that sets it.
 template <typename Rate, typename SetRate>
-uint16_t setState(CommPort *port, Rate rate, uint16_t parity, uint16_t dataBits, uint16_t stopBits,
-                  SetRate setRate)
+uint16_t setState(CommPort* port, Rate rate, uint16_t parity, uint16_t dataBits, uint16_t stopBits, SetRate setRate)
 {
     if (!port)
         return COMM_ERR_INVALID_PARAMETER;
@@ -81,7 +80,7 @@ using namespace kxcomio::port;
 
 extern "C" {
 
-KXCOMIO_API uint16_t CommSetBaud(CommPort *pPort, uint32_t ulRate)
+KXCOMIO_API uint16_t CommSetBaud(CommPort* pPort, uint32_t ulRate)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -92,19 +91,19 @@ KXCOMIO_API uint16_t CommSetBaud(CommPort *pPort, uint32_t ulRate)
     return record(*pPort, IOCtlSetBaudExtended(pPort->hPort, ulRate));
 }
 
-KXCOMIO_API uint16_t CommSetState(CommPort *pPort, uint16_t usRate, uint16_t usParity, uint16_t usDataBits,
+KXCOMIO_API uint16_t CommSetState(CommPort* pPort, uint16_t usRate, uint16_t usParity, uint16_t usDataBits,
                                   uint16_t usStopBits)
 {
     return setState(pPort, usRate, usParity, usDataBits, usStopBits, IOCtlSetBaud);
 }
 
-KXCOMIO_API uint16_t CommSetState2(CommPort *pPort, uint32_t ulRate, uint16_t usParity, uint16_t usDataBits,
+KXCOMIO_API uint16_t CommSetState2(CommPort* pPort, uint32_t ulRate, uint16_t usParity, uint16_t usDataBits,
                                    uint16_t usStopBits)
 {
     return setState(pPort, ulRate, usParity, usDataBits, usStopBits, IOCtlSetBaudExtended);
 }
 
-KXCOMIO_API uint16_t CommQueryBaud(CommPort *pPort, uint32_t *pulRate)
+KXCOMIO_API uint16_t CommQueryBaud(CommPort* pPort, uint32_t* pulRate)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -117,8 +116,8 @@ KXCOMIO_API uint16_t CommQueryBaud(CommPort *pPort, uint32_t *pulRate)
     return record(*pPort, IOCtlGetBaudExtended(pPort->hPort, pulRate, EXTRATE_CURRENT));
 }
 
-KXCOMIO_API uint16_t CommQueryState(CommPort *pPort, uint16_t *pusRate, uint16_t *pusParity, uint16_t *pusDataBits,
-                                    uint16_t *pusStopBits)
+KXCOMIO_API uint16_t CommQueryState(CommPort* pPort, uint16_t* pusRate, uint16_t* pusParity, uint16_t* pusDataBits,
+                                    uint16_t* pusStopBits)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -129,16 +128,19 @@ KXCOMIO_API uint16_t CommQueryState(CommPort *pPort, uint16_t *pusRate, uint16_t
     LineControl line{};
     if (const uint16_t rc = IOCtlGetLineCtl(pPort->hPort, &line))
         return record(*pPort, rc);
-    if (pusParity) *pusParity = line.bParity;
-    if (pusDataBits) *pusDataBits = line.bDataBits;
-    if (pusStopBits) *pusStopBits = line.bStopBits;
+    if (pusParity)
+        *pusParity = line.bParity;
+    if (pusDataBits)
+        *pusDataBits = line.bDataBits;
+    if (pusStopBits)
+        *pusStopBits = line.bStopBits;
     if (pusRate)
         return record(*pPort, IOCtlGetBaud(pPort->hPort, pusRate));
     return record(*pPort, 0);
 }
 
-KXCOMIO_API uint16_t CommQueryState2(CommPort *pPort, uint32_t *pulRate, uint16_t *pusParity,
-                                     uint16_t *pusDataBits, uint16_t *pusStopBits)
+KXCOMIO_API uint16_t CommQueryState2(CommPort* pPort, uint32_t* pulRate, uint16_t* pusParity, uint16_t* pusDataBits,
+                                     uint16_t* pusStopBits)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -149,22 +151,24 @@ KXCOMIO_API uint16_t CommQueryState2(CommPort *pPort, uint32_t *pulRate, uint16_
     LineControl line{};
     if (const uint16_t rc = IOCtlGetLineCtl(pPort->hPort, &line))
         return record(*pPort, rc);
-    if (pusParity) *pusParity = line.bParity;
-    if (pusDataBits) *pusDataBits = line.bDataBits;
-    if (pusStopBits) *pusStopBits = line.bStopBits;
+    if (pusParity)
+        *pusParity = line.bParity;
+    if (pusDataBits)
+        *pusDataBits = line.bDataBits;
+    if (pusStopBits)
+        *pusStopBits = line.bStopBits;
     if (pulRate)
         return record(*pPort, IOCtlGetBaudExtended(pPort->hPort, pulRate, EXTRATE_CURRENT));
     return record(*pPort, 0);
 }
 
-KXCOMIO_API uint16_t CommSetTimeOut(CommPort *pPort, uint16_t usReadTimeout, uint16_t usWriteTimeout,
-                                    uint16_t usMode)
+KXCOMIO_API uint16_t CommSetTimeOut(CommPort* pPort, uint16_t usReadTimeout, uint16_t usWriteTimeout, uint16_t usMode)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
     if (!deviceCall(*pPort))
         return 0;
-    return editControlBlock(*pPort, [&](DeviceControlBlock &b) {
+    return editControlBlock(*pPort, [&](DeviceControlBlock& b) {
         replaceIfGiven(b.usReadTimeout, usReadTimeout);
         replaceIfGiven(b.usWriteTimeout, usWriteTimeout);
         if (usMode == kUnchanged)
@@ -176,8 +180,8 @@ KXCOMIO_API uint16_t CommSetTimeOut(CommPort *pPort, uint16_t usReadTimeout, uin
     });
 }
 
-KXCOMIO_API uint16_t CommQueryTimeOut(CommPort *pPort, uint16_t *pusReadTimeout, uint16_t *pusWriteTimeout,
-                                      uint16_t *pusMode)
+KXCOMIO_API uint16_t CommQueryTimeOut(CommPort* pPort, uint16_t* pusReadTimeout, uint16_t* pusWriteTimeout,
+                                      uint16_t* pusMode)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -188,20 +192,23 @@ KXCOMIO_API uint16_t CommQueryTimeOut(CommPort *pPort, uint16_t *pusReadTimeout,
     DeviceControlBlock b{};
     if (const uint16_t rc = IOCtlGetDCBInfo(pPort->hPort, &b))
         return record(*pPort, rc);
-    if (pusReadTimeout) *pusReadTimeout = b.usReadTimeout;
-    if (pusWriteTimeout) *pusWriteTimeout = b.usWriteTimeout;
-    if (pusMode) *pusMode = b.fbTimeout & 0x07;
+    if (pusReadTimeout)
+        *pusReadTimeout = b.usReadTimeout;
+    if (pusWriteTimeout)
+        *pusWriteTimeout = b.usWriteTimeout;
+    if (pusMode)
+        *pusMode = b.fbTimeout & 0x07;
     return record(*pPort, 0);
 }
 
-KXCOMIO_API uint16_t CommSetControl(CommPort *pPort, uint16_t usTimeout, uint16_t usHandshake,
-                                    uint16_t usFlowReplace, uint16_t usTimeoutFlags)
+KXCOMIO_API uint16_t CommSetControl(CommPort* pPort, uint16_t usTimeout, uint16_t usHandshake, uint16_t usFlowReplace,
+                                    uint16_t usTimeoutFlags)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
     if (!deviceCall(*pPort))
         return 0;
-    return editControlBlock(*pPort, [&](DeviceControlBlock &b) {
+    return editControlBlock(*pPort, [&](DeviceControlBlock& b) {
         replaceIfGiven(b.usReadTimeout, usTimeout);
         replaceIfGiven(b.usWriteTimeout, usTimeout);
         replaceIfGiven(b.fbCtlHndShake, usHandshake);
@@ -210,8 +217,8 @@ KXCOMIO_API uint16_t CommSetControl(CommPort *pPort, uint16_t usTimeout, uint16_
     });
 }
 
-KXCOMIO_API uint16_t CommQueryControl(CommPort *pPort, uint16_t *pusTimeout, uint16_t *pusHandshake,
-                                      uint16_t *pusFlowReplace, uint16_t *pusTimeoutFlags)
+KXCOMIO_API uint16_t CommQueryControl(CommPort* pPort, uint16_t* pusTimeout, uint16_t* pusHandshake,
+                                      uint16_t* pusFlowReplace, uint16_t* pusTimeoutFlags)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -222,43 +229,44 @@ KXCOMIO_API uint16_t CommQueryControl(CommPort *pPort, uint16_t *pusTimeout, uin
     DeviceControlBlock b{};
     if (const uint16_t rc = IOCtlGetDCBInfo(pPort->hPort, &b))
         return record(*pPort, rc);
-    if (pusTimeout) *pusTimeout = b.usReadTimeout;
-    if (pusHandshake) *pusHandshake = b.fbCtlHndShake;
-    if (pusFlowReplace) *pusFlowReplace = b.fbFlowReplace;
-    if (pusTimeoutFlags) *pusTimeoutFlags = b.fbTimeout;
+    if (pusTimeout)
+        *pusTimeout = b.usReadTimeout;
+    if (pusHandshake)
+        *pusHandshake = b.fbCtlHndShake;
+    if (pusFlowReplace)
+        *pusFlowReplace = b.fbFlowReplace;
+    if (pusTimeoutFlags)
+        *pusTimeoutFlags = b.fbTimeout;
     return record(*pPort, 0);
 }
 
-KXCOMIO_API uint16_t CommSetXonXoff(CommPort *pPort, uint16_t fOn)
-{
-    return CommSetXonXoff2(pPort, fOn, fOn);
-}
+KXCOMIO_API uint16_t CommSetXonXoff(CommPort* pPort, uint16_t fOn) { return CommSetXonXoff2(pPort, fOn, fOn); }
 
-KXCOMIO_API uint16_t CommSetXonXoff2(CommPort *pPort, uint16_t fTransmit, uint16_t fReceive)
+KXCOMIO_API uint16_t CommSetXonXoff2(CommPort* pPort, uint16_t fTransmit, uint16_t fReceive)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
     if (!deviceCall(*pPort))
         return 0;
-    return editControlThroughQuery(*pPort, [&](uint16_t &, uint16_t &flow) {
+    return editControlThroughQuery(*pPort, [&](uint16_t&, uint16_t& flow) {
         flow = setBit(flow, 0x01, fTransmit != 0);
         flow = setBit(flow, 0x02, fReceive != 0);
     });
 }
 
-KXCOMIO_API uint16_t CommSetCtsRts(CommPort *pPort, uint16_t fCts, uint16_t fRts)
+KXCOMIO_API uint16_t CommSetCtsRts(CommPort* pPort, uint16_t fCts, uint16_t fRts)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
     if (!deviceCall(*pPort))
         return 0;
-    return editControlThroughQuery(*pPort, [&](uint16_t &handshake, uint16_t &flow) {
+    return editControlThroughQuery(*pPort, [&](uint16_t& handshake, uint16_t& flow) {
         handshake = setBit(handshake, 0x08, fCts != 0);
         flow = setBit(flow, 0x80, fRts != 0);
     });
 }
 
-KXCOMIO_API uint16_t CommSetExtBuffer(CommPort *pPort, uint16_t usMode)
+KXCOMIO_API uint16_t CommSetExtBuffer(CommPort* pPort, uint16_t usMode)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -268,7 +276,7 @@ KXCOMIO_API uint16_t CommSetExtBuffer(CommPort *pPort, uint16_t usMode)
         return record(*pPort, COMM_ERR_INVALID_PARAMETER);
     if (const uint16_t rc = CommPushState(pPort))
         return rc;
-    const SavedPortState &node = *pPort->pStateStack;
+    const SavedPortState& node = *pPort->pStateStack;
     if ((node.usTimeoutFlags & 0x18) == 0) {
         Comm_PopState(pPort);
         return record(*pPort, COMM_ERR_INVALID_PARAMETER);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint16_t kTelnetWriteLimit = 32767; // the doubled copy must fit a 16-bit count
 
-uint16_t writeOneToChannel(CommPort &port, uint8_t byte)
+uint16_t writeOneToChannel(CommPort& port, uint8_t byte)
 {
     const platform::ChannelPtr channel = channelOf(port);
     if (!channel)
@@ -23,11 +23,11 @@ uint16_t writeOneToChannel(CommPort &port, uint8_t byte)
     return static_cast<uint16_t>(port.usError);
 }
 
-uint16_t writeDoubled(CommPort &port, const uint8_t *data, uint16_t length, uint16_t *count)
+uint16_t writeDoubled(CommPort& port, const uint8_t* data, uint16_t length, uint16_t* count)
 {
     if (length > kTelnetWriteLimit)
         return record(port, COMM_ERR_INVALID_PARAMETER);
-    auto *copy = static_cast<uint8_t *>(memory::allocate(static_cast<uint16_t>(length * 2)));
+    auto* copy = static_cast<uint8_t*>(memory::allocate(static_cast<uint16_t>(length * 2)));
     if (!copy)
         return record(port, COMM_ERR_NO_MEMORY);
     const size_t n = doubleIacs(data, length, copy);
@@ -38,7 +38,7 @@ uint16_t writeDoubled(CommPort &port, const uint8_t *data, uint16_t length, uint
     return static_cast<uint16_t>(port.usError);
 }
 
-uint16_t writeToPipe(CommPort &port, const uint8_t *data, uint16_t length, uint16_t *count)
+uint16_t writeToPipe(CommPort& port, const uint8_t* data, uint16_t length, uint16_t* count)
 {
     record(port, 0);
     for (uint16_t i = 0; i < length; ++i) {
@@ -49,7 +49,7 @@ uint16_t writeToPipe(CommPort &port, const uint8_t *data, uint16_t length, uint1
     return static_cast<uint16_t>(port.usError);
 }
 
-uint16_t writeToDevice(CommPort &port, const uint8_t *data, uint16_t length, uint16_t *count)
+uint16_t writeToDevice(CommPort& port, const uint8_t* data, uint16_t length, uint16_t* count)
 {
     const platform::ChannelPtr channel = channelOf(port);
     if (!channel)
@@ -68,7 +68,7 @@ using namespace kxcomio::port;
 
 extern "C" {
 
-KXCOMIO_API uint16_t CommWriteChar(CommPort *pPort, uint16_t usChar)
+KXCOMIO_API uint16_t CommWriteChar(CommPort* pPort, uint16_t usChar)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -78,7 +78,7 @@ KXCOMIO_API uint16_t CommWriteChar(CommPort *pPort, uint16_t usChar)
     }
     if (isSocket(*pPort)) {
         pPort->fNoData = 0;
-        const kxcomio::socket::Service *service = kxcomio::socket::currentService();
+        const kxcomio::socket::Service* service = kxcomio::socket::currentService();
         record(*pPort, service ? service->writeChar(pPort->hPort, usChar) : COMM_ERR_NO_SOCKET_SERVICE);
     } else {
         writeOneToChannel(*pPort, static_cast<uint8_t>(usChar));
@@ -91,7 +91,7 @@ KXCOMIO_API uint16_t CommWriteChar(CommPort *pPort, uint16_t usChar)
     return static_cast<uint16_t>(pPort->usError);
 }
 
-KXCOMIO_API uint16_t CommWriteStr(CommPort *pPort, const void *pData, uint16_t usLength, uint16_t *pusCount)
+KXCOMIO_API uint16_t CommWriteStr(CommPort* pPort, const void* pData, uint16_t usLength, uint16_t* pusCount)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -102,20 +102,20 @@ KXCOMIO_API uint16_t CommWriteStr(CommPort *pPort, const void *pData, uint16_t u
         pPort->fNoData = 1;
         return record(*pPort, 0);
     }
-    const auto *data = static_cast<const uint8_t *>(pData);
+    const auto* data = static_cast<const uint8_t*>(pData);
     if (pPort->fTelnet != 0 && usLength != 0)
         return writeDoubled(*pPort, data, usLength, pusCount);
     if (isSocket(*pPort)) {
-        const kxcomio::socket::Service *service = kxcomio::socket::currentService();
-        return record(*pPort, service ? service->write(pPort->hPort, data, usLength, pusCount)
-                                      : COMM_ERR_NO_SOCKET_SERVICE);
+        const kxcomio::socket::Service* service = kxcomio::socket::currentService();
+        return record(*pPort,
+                      service ? service->write(pPort->hPort, data, usLength, pusCount) : COMM_ERR_NO_SOCKET_SERVICE);
     }
     if (isPipe(*pPort))
         return writeToPipe(*pPort, data, usLength, pusCount);
     return writeToDevice(*pPort, data, usLength, pusCount);
 }
 
-KXCOMIO_API uint16_t CommWriteCharImm(CommPort *pPort, uint16_t usChar)
+KXCOMIO_API uint16_t CommWriteCharImm(CommPort* pPort, uint16_t usChar)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;

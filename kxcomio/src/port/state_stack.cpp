@@ -9,7 +9,7 @@ namespace kxcomio::port {
 namespace {
 
 // Reads line control, current rate and control block; the first failure is the result.
-uint16_t readSettings(CommPort &port, LineControl &line, uint32_t &rate, DeviceControlBlock &block)
+uint16_t readSettings(CommPort& port, LineControl& line, uint32_t& rate, DeviceControlBlock& block)
 {
     if (const uint16_t rc = IOCtlGetLineCtl(port.hPort, &line))
         return rc;
@@ -18,7 +18,7 @@ uint16_t readSettings(CommPort &port, LineControl &line, uint32_t &rate, DeviceC
     return IOCtlGetDCBInfo(port.hPort, &block);
 }
 
-void fillNode(SavedPortState &node, const LineControl &line, uint32_t rate, const DeviceControlBlock &block)
+void fillNode(SavedPortState& node, const LineControl& line, uint32_t rate, const DeviceControlBlock& block)
 {
     node.ulRate = rate;
     node.usDataBits = line.bDataBits;
@@ -31,7 +31,7 @@ void fillNode(SavedPortState &node, const LineControl &line, uint32_t rate, cons
     node.usTimeoutFlags = block.fbTimeout;
 }
 
-uint16_t applyNode(CommPort &port, const SavedPortState &node)
+uint16_t applyNode(CommPort& port, const SavedPortState& node)
 {
     LineControl line{};
     DeviceControlBlock block{};
@@ -54,9 +54,9 @@ uint16_t applyNode(CommPort &port, const SavedPortState &node)
     return IOCtlSetBaudExtended(port.hPort, node.ulRate);
 }
 
-void unlinkTop(CommPort &port)
+void unlinkTop(CommPort& port)
 {
-    SavedPortState *top = port.pStateStack;
+    SavedPortState* top = port.pStateStack;
     port.pStateStack = top->pNext;
     memory::release(top);
 }
@@ -68,13 +68,13 @@ using namespace kxcomio::port;
 
 extern "C" {
 
-KXCOMIO_API uint16_t CommPushState(CommPort *pPort)
+KXCOMIO_API uint16_t CommPushState(CommPort* pPort)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
     if (!deviceCall(*pPort))
         return 0;
-    auto *node = static_cast<SavedPortState *>(kxcomio::memory::allocateZeroed(1, sizeof(SavedPortState)));
+    auto* node = static_cast<SavedPortState*>(kxcomio::memory::allocateZeroed(1, sizeof(SavedPortState)));
     if (!node)
         return COMM_ERR_NO_MEMORY;
     LineControl line{};
@@ -90,7 +90,7 @@ KXCOMIO_API uint16_t CommPushState(CommPort *pPort)
     return 0;
 }
 
-KXCOMIO_API uint16_t CommPopState(CommPort *pPort)
+KXCOMIO_API uint16_t CommPopState(CommPort* pPort)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;
@@ -104,7 +104,7 @@ KXCOMIO_API uint16_t CommPopState(CommPort *pPort)
     return 0;
 }
 
-KXCOMIO_API uint16_t Comm_PopState(CommPort *pPort)
+KXCOMIO_API uint16_t Comm_PopState(CommPort* pPort)
 {
     if (!pPort)
         return COMM_ERR_INVALID_PARAMETER;

@@ -2,7 +2,7 @@
 
 namespace kxcomio::port {
 
-size_t undoDoubling(uint8_t *bytes, size_t length)
+size_t undoDoubling(uint8_t* bytes, size_t length)
 {
     size_t out = 0;
     for (size_t in = 0; in < length; ++in) {
@@ -13,7 +13,7 @@ size_t undoDoubling(uint8_t *bytes, size_t length)
     return out;
 }
 
-size_t doubleIacs(const uint8_t *data, size_t length, uint8_t *out)
+size_t doubleIacs(const uint8_t* data, size_t length, uint8_t* out)
 {
     size_t n = 0;
     for (size_t i = 0; i < length; ++i) {

@@ -9,10 +9,10 @@ namespace kxcomio::port {
 // Undoes doubling in place within one block: each 255 is removed and the byte after it kept
 // as data (even when it is 255 itself); a 255 that ends the block is dropped. Returns the new
 // length.
-size_t undoDoubling(uint8_t *bytes, size_t length);
+size_t undoDoubling(uint8_t* bytes, size_t length);
 
 // Writes `length` bytes into `out` with every 255 written twice; returns the new length. `out`
 // must hold 2 * length bytes.
-size_t doubleIacs(const uint8_t *data, size_t length, uint8_t *out);
+size_t doubleIacs(const uint8_t* data, size_t length, uint8_t* out);
 
 } // namespace kxcomio::port

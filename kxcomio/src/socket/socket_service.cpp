@@ -11,65 +11,65 @@
 namespace kxcomio::socket {
 namespace {
 
-constexpr const char *kLibraryName = "libkxtcpip.so";
+constexpr const char* kLibraryName = "libkxtcpip.so";
 
 struct Binding {
     std::mutex mutex;
     int state = 0;
     bool initialised = false;
-    void *module = nullptr;
+    void* module = nullptr;
     Service service{};
 };
 
-Binding &binding()
+Binding& binding()
 {
-    static auto *b = new Binding;
+    static auto* b = new Binding;
     return *b;
 }
 
 std::string folderOfThisLibrary()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&folderOfThisLibrary), &info) == 0 || !info.dli_fname)
+    if (dladdr(reinterpret_cast<void*>(&folderOfThisLibrary), &info) == 0 || !info.dli_fname)
         return {};
     const std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void *loadModule()
+void* loadModule()
 {
     const std::string folder = folderOfThisLibrary();
     if (!folder.empty()) {
-        for (const std::string &candidate : {folder + "/" + kLibraryName, folder + "/../kxtcpip/" + kLibraryName})
-            if (void *module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
+        for (const std::string& candidate : {folder + "/" + kLibraryName, folder + "/../kxtcpip/" + kLibraryName})
+            if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
                 return module;
     }
     return dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
 }
 
 template <typename F>
-bool lookUp(void *module, const char *name, F &entry)
+bool lookUp(void* module, const char* name, F& entry)
 {
     entry = reinterpret_cast<F>(dlsym(module, name));
     return entry != nullptr;
 }
 
-bool lookUpAll(void *module, Service &s)
+bool lookUpAll(void* module, Service& s)
 {
     return lookUp(module, "KXTCPIP_INITIALIZE", s.initialize) && lookUp(module, "KXTCPIP_OPENSOCKET", s.openSocket) &&
-           lookUp(module, "KXTCPIP_CLOSESOCKET", s.closeSocket) &&
-           lookUp(module, "KXTCPIP_QUERYSOCKETCHARREADY", s.queryCharReady) &&
-           lookUp(module, "KXTCPIP_READSOCKET", s.read) && lookUp(module, "KXTCPIP_READSOCKETCHAR", s.readChar) &&
-           lookUp(module, "KXTCPIP_WRITESOCKET", s.write) && lookUp(module, "KXTCPIP_WRITESOCKETCHAR", s.writeChar) &&
-           lookUp(module, "KXTCPIP_FLUSHSOCKETINQUEUE", s.flushInQueue);
+        lookUp(module, "KXTCPIP_CLOSESOCKET", s.closeSocket) &&
+        lookUp(module, "KXTCPIP_QUERYSOCKETCHARREADY", s.queryCharReady) &&
+        lookUp(module, "KXTCPIP_READSOCKET", s.read) && lookUp(module, "KXTCPIP_READSOCKETCHAR", s.readChar) &&
+        lookUp(module, "KXTCPIP_WRITESOCKET", s.write) && lookUp(module, "KXTCPIP_WRITESOCKETCHAR", s.writeChar) &&
+        lookUp(module, "KXTCPIP_FLUSHSOCKETINQUEUE", s.flushInQueue);
 }
 
 } // namespace
 
-const Service *boundService()
+const Service* boundService()
 {
-    Binding &b = binding();
+    Binding& b = binding();
     std::lock_guard lock(b.mutex);
     if (b.state < 0)
         return nullptr;
@@ -94,16 +94,16 @@ const Service *boundService()
     return b.initialised ? &b.service : nullptr;
 }
 
-const Service *currentService()
+const Service* currentService()
 {
-    Binding &b = binding();
+    Binding& b = binding();
     std::lock_guard lock(b.mutex);
     return b.state == 1 && b.initialised ? &b.service : nullptr;
 }
 
-void bindServiceForTests(const Service *service)
+void bindServiceForTests(const Service* service)
 {
-    Binding &b = binding();
+    Binding& b = binding();
     std::lock_guard lock(b.mutex);
     b.state = service ? 1 : 0;
     b.initialised = service != nullptr;
@@ -112,7 +112,7 @@ void bindServiceForTests(const Service *service)
 
 void failBindingForTests()
 {
-    Binding &b = binding();
+    Binding& b = binding();
     std::lock_guard lock(b.mutex);
     b.state = -1;
     b.initialised = false;

@@ -173,14 +173,12 @@ struct AsciiSender {
 
 using namespace kxcomio;
 
-extern "C" KXCOMIO_API uint16_t XferSendAscii(CommPort* pPort, const char* pszPath,
-                                              XferAsciiControl* pControl)
+extern "C" KXCOMIO_API uint16_t XferSendAscii(CommPort* pPort, const char* pszPath, XferAsciiControl* pControl)
 {
     if (pPort == nullptr || pControl == nullptr)
         return XFMSG_CANNOT_OPEN;
     AsciiSender sender{pPort, pControl, pszPath};
-    std::unique_ptr<FILE, int (*)(FILE*)> file(pszPath != nullptr ? std::fopen(pszPath, "re") : nullptr,
-                                              std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(pszPath != nullptr ? std::fopen(pszPath, "re") : nullptr, std::fclose);
     if (!file) {
         file.release();
         sender.report(XFMSG_NO_FILES);
@@ -210,8 +208,7 @@ extern "C" KXCOMIO_API uint16_t XferSendAscii(CommPort* pPort, const char* pszPa
         startedHandler = rc == 0;
     } else {
         CommGetHandlerPrty(pPort, &handlerPriority);
-        CommSetHandlerPrty(pPort, pControl->usPriorityClass,
-                           static_cast<int16_t>(pControl->usPriorityDelta));
+        CommSetHandlerPrty(pPort, pControl->usPriorityClass, static_cast<int16_t>(pControl->usPriorityDelta));
     }
     if (result == 0)
         result = sender.run();

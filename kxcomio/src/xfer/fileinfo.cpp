@@ -57,7 +57,7 @@ uint64_t XferTimeForSendWith(time_t mtime, bool utc)
     if (utc)
         return mtime < 0 ? 0 : static_cast<uint64_t>(mtime);
     tzset();
-    struct tm local {};
+    struct tm local { };
     if (localtime_r(&mtime, &local) == nullptr)
         return 0;
     // The local wall-clock time, counted as if it were UTC.
@@ -86,7 +86,7 @@ namespace {
 // 1980-01-01 00:00 local time: the earliest time the old file systems could store.
 time_t earliestStorable()
 {
-    struct tm start {};
+    struct tm start { };
     start.tm_year = 80;
     start.tm_mday = 1;
     start.tm_isdst = -1;
@@ -103,7 +103,7 @@ bool XferTimeFromReceived(uint64_t seconds, bool utc, time_t* result)
     time_t t = static_cast<time_t>(seconds);
     if (!utc) {
         // The seconds name a local wall-clock time.
-        struct tm wall {};
+        struct tm wall { };
         if (gmtime_r(&t, &wall) == nullptr)
             return false;
         wall.tm_isdst = -1;
@@ -123,7 +123,7 @@ bool XferSetFileTime(const char* path, uint64_t seconds, char protocol)
     time_t t = 0;
     if (path == nullptr || !XferTimeFromReceived(seconds, utc, &t))
         return false;
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT; // last access stays as it is
     times[1].tv_sec = t;
     return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW) == 0;

@@ -71,14 +71,11 @@ uint64_t XferFile::position() const
 
 uint64_t XferFile::size() const
 {
-    struct stat st {};
+    struct stat st { };
     return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-bool XferFile::truncate(uint64_t length)
-{
-    return ftruncate(fd_, static_cast<off_t>(length)) == 0;
-}
+bool XferFile::truncate(uint64_t length) { return ftruncate(fd_, static_cast<off_t>(length)) == 0; }
 
 // Cutting a file to its own length also frees the blocks reserved past its end.
 void XferFile::close()
@@ -96,7 +93,7 @@ namespace {
 
 bool isRegularFile(int fd)
 {
-    struct stat st {};
+    struct stat st { };
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -121,7 +118,7 @@ int openReceived(const char* path, int extraFlags)
 // disk, so at most kXferMaxReservation is taken. True when something was reserved.
 bool reserveSpace(int fd, uint64_t size)
 {
-    struct statvfs fs {};
+    struct statvfs fs { };
     size = std::min(size, kXferMaxReservation);
     if (size == 0 || fstatvfs(fd, &fs) != 0)
         return false;
@@ -175,7 +172,7 @@ XferFile XferOpenAppend(const char* path, uint64_t* length)
 
 bool XferExists(const char* path)
 {
-    struct stat st {};
+    struct stat st { };
     return path != nullptr && lstat(path, &st) == 0;
 }
 

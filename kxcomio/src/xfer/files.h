@@ -14,7 +14,6 @@
 
 namespace kxcomio {
 
-
 // The longest local path the services produce (the old 260-character limit of the buffers
 // is kept for the name part; the directory part is the receive directory as given).
 constexpr size_t kXferNameMax = 260;
@@ -33,27 +32,26 @@ std::string XferSendName(const char* entryName, bool noDirs);
 // ---- receive names ---------------------------------------------------------------------
 // The extended attribute that keeps a name the file system could not take.
 struct XferEaList {
-    std::string name;   // "user.LONGNAME"
+    std::string name;       // "user.LONGNAME"
     uint16_t type = 0xFFFD; // EAT_ASCII
-    std::string value;  // the long name followed by one zero byte
+    std::string value;      // the long name followed by one zero byte
 };
 
 // Kinds of file system as far as names go.
 enum class XferNameRules {
-    Posix,     // anything but '/' and NUL, at most 255 bytes
-    LongFat,   // vfat, exfat, ntfs: no \ : * ? " < > | and control characters, 255 bytes
-    ShortFat,  // msdos: upper/lower FAT 8.3 only
+    Posix,    // anything but '/' and NUL, at most 255 bytes
+    LongFat,  // vfat, exfat, ntfs: no \ : * ? " < > | and control characters, 255 bytes
+    ShortFat, // msdos: upper/lower FAT 8.3 only
 };
 XferNameRules XferNameRulesOf(const std::string& directory);
 
 // Local path for a name sent by the remote. The result always lies directly inside the
 // receive directory (null or empty: the current directory). When the name had to be
 // shortened and ea is given, *ea receives the long-name attribute.
-std::string XferMakeReceiveName(std::string_view sentName, const char* directory,
-                                std::unique_ptr<XferEaList>* ea);
+std::string XferMakeReceiveName(std::string_view sentName, const char* directory, std::unique_ptr<XferEaList>* ea);
 // The same with the name rules given (tests, fuzzing).
-std::string XferMakeReceiveNameWith(std::string_view sentName, const std::string& directory,
-                                    XferNameRules rules, std::unique_ptr<XferEaList>* ea);
+std::string XferMakeReceiveNameWith(std::string_view sentName, const std::string& directory, XferNameRules rules,
+                                    std::unique_ptr<XferEaList>* ea);
 // Full form of the receive directory, ending in '/'.
 std::string XferReceiveDirectory(const char* directory);
 
@@ -61,7 +59,7 @@ std::string XferReceiveDirectory(const char* directory);
 class XferFile {
 public:
     XferFile() = default;
-    explicit XferFile(int fd) : fd_(fd) {}
+    explicit XferFile(int fd) : fd_(fd) { }
     XferFile(XferFile&& other) noexcept : fd_(other.fd_), reserved_(other.reserved_)
     {
         other.fd_ = -1;

@@ -19,10 +19,7 @@ Real asRegistered(Declared function)
     return reinterpret_cast<Real>(reinterpret_cast<void (*)()>(function));
 }
 
-bool passesContext(const XferControl* control)
-{
-    return (control->fsFlags & XF_PASSCONTEXT) != 0;
-}
+bool passesContext(const XferControl* control) { return (control->fsFlags & XF_PASSCONTEXT) != 0; }
 
 } // namespace
 
@@ -45,7 +42,9 @@ uint32_t XferKeyboardAbort()
     uint16_t mode = librarySettings().abortCheckMode;
     if (mode == 0 || !isatty(STDIN_FILENO))
         return kXferGoOn;
-    struct pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    struct pollfd waiting {
+        STDIN_FILENO, POLLIN, 0
+    };
     if (poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0)
         return kXferGoOn;
     int available = 0;

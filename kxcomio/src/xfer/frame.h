@@ -91,9 +91,9 @@ uint32_t XferScaled(uint32_t milliseconds);
 
 // The frame around every XModem, YModem, ZModem and B+ engine.
 struct XferSessionParams {
-    uint16_t usBufferSize = 10240;  // handler input and output buffers
-    uint16_t usReadTimeout = 0xFFFF; // CommSetTimeOut read time-out (unchanged)
-    uint16_t usTimeoutMode = 7;      // CommSetTimeOut mode
+    uint16_t usBufferSize = 10240;    // handler input and output buffers
+    uint16_t usReadTimeout = 0xFFFF;  // CommSetTimeOut read time-out (unchanged)
+    uint16_t usTimeoutMode = 7;       // CommSetTimeOut mode
     uint16_t usWriteTimeout = 0xFFFF; // CommSetTimeOut write time-out, hundredths (unchanged)
     bool fSendCancelOnFailure = true; // B+ does not send it
     uint16_t usFailureDatum = 0;      // 0: the start's error code is reported with 4099

@@ -20,10 +20,7 @@ std::atomic<uint32_t> timeScalePercent{100};
 
 } // namespace
 
-void XferSetTimeScale(uint32_t percent)
-{
-    timeScalePercent = percent == 0 ? 100 : percent;
-}
+void XferSetTimeScale(uint32_t percent) { timeScalePercent = percent == 0 ? 100 : percent; }
 
 uint32_t XferScaled(uint32_t milliseconds)
 {
@@ -40,8 +37,8 @@ uint32_t XferScaled(uint32_t milliseconds)
 uint16_t XferReadChar(CommPort* port, uint32_t timeoutMs)
 {
     uint8_t byte = 0;
-    const buffered::Taken taken = buffered::readAvailableUnlessFailed(
-        port, std::span<uint8_t>(&byte, 1), static_cast<int32_t>(XferScaled(timeoutMs)));
+    const buffered::Taken taken = buffered::readAvailableUnlessFailed(port, std::span<uint8_t>(&byte, 1),
+                                                                      static_cast<int32_t>(XferScaled(timeoutMs)));
     return taken.count == 0 ? kXferNoChar : byte;
 }
 
@@ -52,8 +49,7 @@ uint16_t XferReadBlock(CommPort* port, uint8_t* buffer, uint16_t count, uint32_t
     uint16_t got = 0;
     while (got < count) {
         const buffered::Taken taken = buffered::readAvailableUnlessFailed(
-            port, std::span<uint8_t>(buffer + got, count - got),
-            static_cast<int32_t>(XferScaled(timeoutMs)));
+            port, std::span<uint8_t>(buffer + got, count - got), static_cast<int32_t>(XferScaled(timeoutMs)));
         if (taken.count == 0)
             break;
         got = static_cast<uint16_t>(got + taken.count);
@@ -68,15 +64,9 @@ uint16_t XferLinkError(CommPort* port)
     return buffered::inputError(port);
 }
 
-uint16_t XferPending(CommPort* port)
-{
-    return CommQBuffPending(port);
-}
+uint16_t XferPending(CommPort* port) { return CommQBuffPending(port); }
 
-void XferWriteChar(CommPort* port, uint8_t byte)
-{
-    CommWriteChar(port, byte);
-}
+void XferWriteChar(CommPort* port, uint8_t byte) { CommWriteChar(port, byte); }
 
 void XferQueue(CommPort* port, std::span<const uint8_t> bytes)
 {
@@ -94,20 +84,11 @@ void XferQueue(CommPort* port, std::span<const uint8_t> bytes)
     }
 }
 
-void XferQueueByte(CommPort* port, uint8_t byte)
-{
-    XferQueue(port, std::span<const uint8_t>(&byte, 1));
-}
+void XferQueueByte(CommPort* port, uint8_t byte) { XferQueue(port, std::span<const uint8_t>(&byte, 1)); }
 
-void XferFlush(CommPort* port)
-{
-    CommFlushOutBuff(port);
-}
+void XferFlush(CommPort* port) { CommFlushOutBuff(port); }
 
-void XferPurgeInput(CommPort* port)
-{
-    CommPurgeInBuff(port);
-}
+void XferPurgeInput(CommPort* port) { CommPurgeInBuff(port); }
 
 void XferSleep(uint32_t milliseconds)
 {

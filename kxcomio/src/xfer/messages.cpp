@@ -41,10 +41,7 @@ std::string fitName(const char* name, size_t room = 200)
     return text;
 }
 
-unsigned long long leadingNumber(const char* text)
-{
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 0;
-}
+unsigned long long leadingNumber(const char* text) { return text != nullptr ? std::strtoull(text, nullptr, 10) : 0; }
 
 void format(char* out, const char* pattern, ...)
 {
@@ -68,8 +65,7 @@ void bplusProgress(char* out, const char* pattern, const void* datum)
     XferBPProgress p{};
     if (datum != nullptr)
         std::memcpy(&p, datum, sizeof p);
-    format(out, pattern, static_cast<long>(p.ulBytes), p.usPercent, p.usCps, p.usMinutes,
-           p.usSeconds);
+    format(out, pattern, static_cast<long>(p.ulBytes), p.usPercent, p.usCps, p.usMinutes, p.usSeconds);
 }
 
 // Writes the text of a message into out (XFER_MSGTEXT_MAX bytes).
@@ -78,9 +74,7 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
     switch (msg) {
     case XFMSG_SUCCESS: format(out, "Transfer successful"); break;
     case XFMSG_BEGIN_XMODEM: format(out, "Begin XModem transfer (CHKSUM)"); break;
-    case XFMSG_BEGIN_XMODEM_CRC:
-        format(out, "Begin XModem%s transfer (CRC)", word(datum) != 0 ? "1K" : "");
-        break;
+    case XFMSG_BEGIN_XMODEM_CRC: format(out, "Begin XModem%s transfer (CRC)", word(datum) != 0 ? "1K" : ""); break;
     case XFMSG_BEGIN_YMODEM: format(out, "Begin YModem transfer (CRC)"); break;
     case XFMSG_BEGIN_ZMODEM: format(out, "Begin ZModem transfer"); break;
     case XFMSG_TX_BLOCK: format(out, "Transmit block %d", word(datum)); break;
@@ -93,19 +87,14 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
     case XFMSG_RX_BYTES:
         format(out, "Packet received, total bytes: %lu", static_cast<unsigned long>(dword(datum)));
         break;
-    case XFMSG_TX_FILE:
-        format(out, "Transmitting file %s", fitName(static_cast<const char*>(datum)).c_str());
-        break;
+    case XFMSG_TX_FILE: format(out, "Transmitting file %s", fitName(static_cast<const char*>(datum)).c_str()); break;
     case XFMSG_TX_FILE_ENTRY: {
         auto* entry = static_cast<const XferFileEntry*>(datum);
-        format(out, "Transmitting file %s, %llu bytes",
-               fitName(entry != nullptr ? entry->pszName : nullptr).c_str(),
+        format(out, "Transmitting file %s, %llu bytes", fitName(entry != nullptr ? entry->pszName : nullptr).c_str(),
                leadingNumber(entry != nullptr ? entry->pszInfo : nullptr));
         break;
     }
-    case XFMSG_RX_FILE:
-        format(out, "Receiving file %s", fitName(static_cast<const char*>(datum)).c_str());
-        break;
+    case XFMSG_RX_FILE: format(out, "Receiving file %s", fitName(static_cast<const char*>(datum)).c_str()); break;
     case XFMSG_RX_FILE_INFO: {
         auto* info = static_cast<const XferFileInfo*>(datum);
         std::string name = fitName(info != nullptr ? info->pszName : nullptr);
@@ -116,27 +105,17 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
         break;
     }
     case XFMSG_BP_FILE: bplusFile(out, "BPlus: \"%s\" (%ld) %d", datum); break;
-    case XFMSG_BP_SENT_PROGRESS:
-        bplusProgress(out, "BPlus: %ld sent (%d%%, %d cps), %2d:%02d remaining", datum);
-        break;
+    case XFMSG_BP_SENT_PROGRESS: bplusProgress(out, "BPlus: %ld sent (%d%%, %d cps), %2d:%02d remaining", datum); break;
     case XFMSG_BP_RECV_PROGRESS:
         bplusProgress(out, "BPlus: %ld received (%d%%, %d cps), %2d:%02d remaining", datum);
         break;
     case XFMSG_BP_RECEIVE: bplusFile(out, "BPlus receive: \"%s\" (%ld) %d", datum); break;
     case XFMSG_BP_TRANSMIT: bplusFile(out, "BPlus transmit: \"%s\" (%ld) %d", datum); break;
     case XFMSG_BP_RESUME: bplusFile(out, "BPlus resume: \"%s\" (%ld) %d", datum); break;
-    case XFMSG_BP_RESUME_ATTEMPT:
-        bplusFile(out, "BPlus resume attempt: \"%s\" (%ld) %d", datum);
-        break;
-    case XFMSG_BP_BYTES_SENT:
-        format(out, "BPlus: %ld bytes sent", static_cast<long>(dword(datum)));
-        break;
-    case XFMSG_BP_BYTES_RECEIVED:
-        format(out, "BPlus: %ld bytes received", static_cast<long>(dword(datum)));
-        break;
-    case XFMSG_BP_TEXT:
-        format(out, "BPlus: \"%s\"", fitName(static_cast<const char*>(datum)).c_str());
-        break;
+    case XFMSG_BP_RESUME_ATTEMPT: bplusFile(out, "BPlus resume attempt: \"%s\" (%ld) %d", datum); break;
+    case XFMSG_BP_BYTES_SENT: format(out, "BPlus: %ld bytes sent", static_cast<long>(dword(datum))); break;
+    case XFMSG_BP_BYTES_RECEIVED: format(out, "BPlus: %ld bytes received", static_cast<long>(dword(datum))); break;
+    case XFMSG_BP_TEXT: format(out, "BPlus: \"%s\"", fitName(static_cast<const char*>(datum)).c_str()); break;
     case XFMSG_SENDER_TIMEOUT: format(out, "Sender timed out"); break;
     case XFMSG_INVALID_SOH: format(out, "Invalid SOH"); break;
     case XFMSG_INVALID_BLOCK: format(out, "Invalid block number"); break;
@@ -145,12 +124,8 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
     case XFMSG_SUBPACKET_LONG: format(out, "Data subpacket too long."); break;
     case XFMSG_SUBPACKET_GARBLED: format(out, "Garbled data subpacket."); break;
     case XFMSG_BAD_ESCAPE: format(out, "Bad escape sequence %x", word(datum)); break;
-    case XFMSG_BP_TX_ERROR:
-        format(out, "BPlus transmit error (%d)", static_cast<int16_t>(word(datum)));
-        break;
-    case XFMSG_BP_RX_ERROR:
-        format(out, "BPlus receive error (%d)", static_cast<int16_t>(word(datum)));
-        break;
+    case XFMSG_BP_TX_ERROR: format(out, "BPlus transmit error (%d)", static_cast<int16_t>(word(datum))); break;
+    case XFMSG_BP_RX_ERROR: format(out, "BPlus receive error (%d)", static_cast<int16_t>(word(datum))); break;
     case XFMSG_USER_CANCEL: format(out, "User cancelled."); break;
     case XFMSG_REMOTE_CANCEL: format(out, "Remote cancelled."); break;
     case XFMSG_TOO_MANY_RETRIES: format(out, "Too many retries."); break;
@@ -163,20 +138,15 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
     case XFMSG_READ_ERROR:
         format(out, "Read error on file: %s", fitName(static_cast<const char*>(datum)).c_str());
         break;
-    case XFMSG_COMM_ERROR:
-        format(out, "Communications error %d", static_cast<int16_t>(word(datum)));
-        break;
-    case XFMSG_WORD_LENGTH:
-        format(out, "Word length must be 8 bits, currently set to %d", word(datum));
-        break;
+    case XFMSG_COMM_ERROR: format(out, "Communications error %d", static_cast<int16_t>(word(datum))); break;
+    case XFMSG_WORD_LENGTH: format(out, "Word length must be 8 bits, currently set to %d", word(datum)); break;
     case XFMSG_FILE_SIZE: format(out, "Cannot change file size."); break;
     case XFMSG_FILE_TIME: format(out, "Cannot change file time/date stamp."); break;
     case XFMSG_WRITE_ERROR:
         format(out, "Write error on file: %s", fitName(static_cast<const char*>(datum)).c_str());
         break;
     case XFMSG_DISK_FULL:
-        format(out, "Disk full: %s was cut to the bytes written",
-               fitName(static_cast<const char*>(datum)).c_str());
+        format(out, "Disk full: %s was cut to the bytes written", fitName(static_cast<const char*>(datum)).c_str());
         break;
     case XFMSG_FILE_INCOMPLETE:
         format(out, "File incomplete (length differs from the announced size): %s",
@@ -192,7 +162,6 @@ void renderMessage(char* out, uint16_t msg, const void* datum)
 }
 
 } // namespace
-
 
 } // namespace kxcomio
 

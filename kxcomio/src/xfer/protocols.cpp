@@ -29,13 +29,9 @@ constexpr uint16_t kBufferTooSmall = 122;
 
 using namespace kxcomio;
 
-extern "C" KXCOMIO_API uint16_t XferEnumProtocols(void)
-{
-    return static_cast<uint16_t>(kProtocols.size());
-}
+extern "C" KXCOMIO_API uint16_t XferEnumProtocols(void) { return static_cast<uint16_t>(kProtocols.size()); }
 
-extern "C" KXCOMIO_API uint16_t XferGetName(uint16_t usProtocol, uint16_t* pcbName, char* pszName,
-                                            uint16_t* pfsCaps)
+extern "C" KXCOMIO_API uint16_t XferGetName(uint16_t usProtocol, uint16_t* pcbName, char* pszName, uint16_t* pfsCaps)
 {
     if (usProtocol >= kProtocols.size() || pcbName == nullptr)
         return kInvalidParameter;

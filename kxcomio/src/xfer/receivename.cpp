@@ -20,10 +20,7 @@ namespace {
 constexpr const char* kFallbackName = "transfer.fil";
 constexpr size_t kMaxComponent = 255;
 
-bool isControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7F;
-}
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // The remote's name less drive letter and directories, wildcards made harmless: nothing of
 // it can name a place outside the receive directory.
@@ -51,8 +48,7 @@ bool fitsShortFat(const std::string& name)
 {
     size_t dot = name.find('.');
     std::string_view stem = std::string_view(name).substr(0, dot);
-    std::string_view ext = dot == std::string::npos ? std::string_view()
-                                                    : std::string_view(name).substr(dot + 1);
+    std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
     if (stem.empty() || stem.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos)
         return false;
     if (dot != std::string::npos && ext.empty())
@@ -73,8 +69,7 @@ bool accepts(const std::string& directory, const std::string& base, XferNameRule
     for (unsigned char c : base) {
         if (c == '/' || c == 0)
             return false;
-        if (rules != XferNameRules::Posix &&
-            (isControl(c) || std::strchr("\\:*?\"<>|", c) != nullptr))
+        if (rules != XferNameRules::Posix && (isControl(c) || std::strchr("\\:*?\"<>|", c) != nullptr))
             return false;
     }
     return rules != XferNameRules::ShortFat || fitsShortFat(base);
@@ -127,8 +122,8 @@ std::string XferReceiveDirectory(const char* directory)
     return currentDirectory();
 }
 
-std::string XferMakeReceiveNameWith(std::string_view sentName, const std::string& directory,
-                                    XferNameRules rules, std::unique_ptr<XferEaList>* ea)
+std::string XferMakeReceiveNameWith(std::string_view sentName, const std::string& directory, XferNameRules rules,
+                                    std::unique_ptr<XferEaList>* ea)
 {
     if (ea != nullptr)
         ea->reset();
@@ -158,8 +153,7 @@ std::string XferMakeReceiveNameWith(std::string_view sentName, const std::string
     return directory + kFallbackName;
 }
 
-std::string XferMakeReceiveName(std::string_view sentName, const char* directory,
-                                std::unique_ptr<XferEaList>* ea)
+std::string XferMakeReceiveName(std::string_view sentName, const char* directory, std::unique_ptr<XferEaList>* ea)
 {
     std::string dir = XferReceiveDirectory(directory);
     return XferMakeReceiveNameWith(sentName, dir, XferNameRulesOf(dir), ea);

@@ -20,10 +20,7 @@ namespace kxcomio {
 namespace {
 
 // Characters that a backslash inside quotes makes literal.
-bool isEscapable(char c)
-{
-    return c == '"' || c == '\\' || c == '*' || c == '?' || c == '[';
-}
+bool isEscapable(char c) { return c == '"' || c == '\\' || c == '*' || c == '?' || c == '['; }
 
 // One specification: its characters and, for each, whether it was escaped (a literal '*' or
 // '?' does not search).
@@ -117,7 +114,7 @@ struct EntryBuilder {
 
     void add(const std::string& path)
     {
-        struct stat st {};
+        struct stat st { };
         uint64_t size = 0;
         uint64_t time = 0;
         if (stat(path.c_str(), &st) == 0) {
@@ -154,7 +151,7 @@ struct EntryBuilder {
             if (found->d_name[0] == '.' || fnmatch(mask.c_str(), found->d_name, 0) != 0)
                 continue;
             std::string path = dir + found->d_name;
-            struct stat st {};
+            struct stat st { };
             if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 continue;
             add(path);

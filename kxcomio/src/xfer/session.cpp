@@ -41,10 +41,7 @@ void restorePriorityWord(CommPort* port, uint16_t word)
 
 } // namespace
 
-int XferGetThreadPriority()
-{
-    return platform::currentThreadPriority();
-}
+int XferGetThreadPriority() { return platform::currentThreadPriority(); }
 
 void XferSetThreadPriority(uint16_t priorityClass, uint16_t delta)
 {
@@ -60,8 +57,7 @@ void XferRestoreThreadPriority(int saved)
         platform::setCurrentThreadPriority(platform::kPriorityKeep, static_cast<int16_t>(change));
 }
 
-bool XferSessionBegin(XferSession& session, CommPort* port, const XferControl* control,
-                      const XferSessionParams& params)
+bool XferSessionBegin(XferSession& session, CommPort* port, const XferControl* control, const XferSessionParams& params)
 {
     session = XferSession{};
     session.port = port;
@@ -88,8 +84,7 @@ bool XferSessionBegin(XferSession& session, CommPort* port, const XferControl* c
         parms.usInBuffSize = params.usBufferSize;
         parms.usOutBuffSize = params.usBufferSize;
         if (pending != nullptr && pending->cbData != 0) {
-            parms.usPreloadLen = pending->cbData > params.usBufferSize ? params.usBufferSize
-                                                                       : pending->cbData;
+            parms.usPreloadLen = pending->cbData > params.usBufferSize ? params.usBufferSize : pending->cbData;
             parms.pPreload = pending->abData;
         }
         uint16_t rc = CommInitBuffHandler(&parms);

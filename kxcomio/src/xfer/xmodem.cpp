@@ -57,8 +57,7 @@ void userAbort(CommPort* port, const XferControl* control, uint32_t answer)
 
 void XferPutBlock(CommPort* port, uint16_t number, const uint8_t* data, uint16_t size, bool crc)
 {
-    uint8_t head[3] = {size == kLargeBlock ? kSTX : kSOH, static_cast<uint8_t>(number),
-                       static_cast<uint8_t>(~number)};
+    uint8_t head[3] = {size == kLargeBlock ? kSTX : kSOH, static_cast<uint8_t>(number), static_cast<uint8_t>(~number)};
     XferQueue(port, head);
     XferQueue(port, std::span<const uint8_t>(data, size));
     if (crc) {
@@ -78,8 +77,7 @@ bool XferBlockCheckMatches(const uint8_t* data, uint16_t size, const uint8_t* ch
     return static_cast<uint8_t>(check::additiveChecksum(data, size)) == check[0];
 }
 
-XferBlockBody XferReceiveBlockBody(CommPort* port, uint8_t* frame, uint16_t size, bool crc,
-                                   uint32_t timeoutMs)
+XferBlockBody XferReceiveBlockBody(CommPort* port, uint8_t* frame, uint16_t size, bool crc, uint32_t timeoutMs)
 {
     const uint16_t wanted = static_cast<uint16_t>(size + (crc ? 4 : 3));
     if (XferReadBlock(port, frame, wanted, timeoutMs) < wanted)
@@ -137,9 +135,7 @@ struct Sender {
     {
         uint32_t abortAnswer = kXferGoOn;
         switch (waitForStart(port, control, &abortAnswer)) {
-        case Start::Abort:
-            userAbort(port, control, abortAnswer);
-            return Outcome::Failure;
+        case Start::Abort: userAbort(port, control, abortAnswer); return Outcome::Failure;
         case Start::TimedOut:
             XferReport(control, XferLinkError(port) != 0 ? XFMSG_LINE_GONE : XFMSG_SENDER_TIMEOUT);
             return Outcome::Failure;
@@ -150,9 +146,7 @@ struct Sender {
                 return Outcome::Failure;
             }
             break;
-        case Start::Crc:
-            crc = true;
-            break;
+        case Start::Crc: crc = true; break;
         }
         uint16_t flag = large ? 1 : 0;
         XferReportWord(control, crc ? XFMSG_BEGIN_XMODEM_CRC : XFMSG_BEGIN_XMODEM, flag);
@@ -228,11 +222,8 @@ struct Sender {
             // The block is still in the buffer: a repeat goes as it was read.
             XferPutBlock(port, number, block.data(), size, crc);
             switch (awaitAnswer(size, &badAnswers, &waitedOut)) {
-            case Answer::Ack:
-                return Outcome::Success;
-            case Answer::Nak:
-                XferReportWord(control, XFMSG_RETRY_BLOCK, number);
-                break;
+            case Answer::Ack: return Outcome::Success;
+            case Answer::Nak: XferReportWord(control, XFMSG_RETRY_BLOCK, number); break;
             case Answer::TimedOut:
                 // Sent again, not only waited for: a receiver may have thrown the block away
                 // unseen (lrzsz's rx discards its input right after each ACK or request it
@@ -240,16 +231,10 @@ struct Sender {
                 // its own time-out, or asks with 'C', which is no NAK. A receiver that did get
                 // the block takes the copy as a repeat, so sending it again does no harm.
                 break;
-            case Answer::Cancel:
-                XferReport(control, XFMSG_REMOTE_CANCEL);
-                return Outcome::Failure;
-            case Answer::Abort:
-                return Outcome::Failure;
-            case Answer::TooManyBad:
-                return tooManyRetries();
-            case Answer::LineGone:
-                XferReport(control, XFMSG_LINE_GONE);
-                return Outcome::Failure;
+            case Answer::Cancel: XferReport(control, XFMSG_REMOTE_CANCEL); return Outcome::Failure;
+            case Answer::Abort: return Outcome::Failure;
+            case Answer::TooManyBad: return tooManyRetries();
+            case Answer::LineGone: XferReport(control, XFMSG_LINE_GONE); return Outcome::Failure;
             }
         }
         return tooManyRetries();
@@ -335,10 +320,7 @@ struct Receiver {
     enum class Attempt { Accepted, Failed, TimedOut, Done, Fail, LineGone };
 
     // A wait that ran out: the line may have gone.
-    Attempt timedOut() const
-    {
-        return XferLinkError(port) != 0 ? Attempt::LineGone : Attempt::TimedOut;
-    }
+    Attempt timedOut() const { return XferLinkError(port) != 0 ? Attempt::LineGone : Attempt::TimedOut; }
 
     Attempt attempt()
     {
@@ -374,8 +356,7 @@ struct Receiver {
         uint32_t charTimeout = (control->usCharTimeout != 0 ? control->usCharTimeout : 1) * 1000u;
         uint8_t* frame = block.data();
         switch (XferReceiveBlockBody(port, frame, size, crc, charTimeout)) {
-        case XferBlockBody::Intact:
-            break;
+        case XferBlockBody::Intact: break;
         case XferBlockBody::Short: {
             uint32_t abortAnswer = XferCheckAbort(control);
             if (abortAnswer != kXferGoOn) {
@@ -384,12 +365,8 @@ struct Receiver {
             }
             return timedOut();
         }
-        case XferBlockBody::BadNumber:
-            XferReportNak(control, port, XFMSG_INVALID_BLOCK, true);
-            return Attempt::Failed;
-        case XferBlockBody::BadCheck:
-            XferReportNak(control, port, XFMSG_BAD_CHECK, true);
-            return Attempt::Failed;
+        case XferBlockBody::BadNumber: XferReportNak(control, port, XFMSG_INVALID_BLOCK, true); return Attempt::Failed;
+        case XferBlockBody::BadCheck: XferReportNak(control, port, XFMSG_BAD_CHECK, true); return Attempt::Failed;
         }
         uint8_t number = frame[0];
         const uint8_t* data = frame + 2;
@@ -429,23 +406,15 @@ struct Receiver {
                 XferReportNak(control, port, XFMSG_SENDER_TIMEOUT, true);
             timedOut = false;
             switch (attempt()) {
-            case Attempt::Accepted:
-                failures = 0;
-                break;
-            case Attempt::Done:
-                return Outcome::Success;
-            case Attempt::Fail:
-                return Outcome::Failure;
-            case Attempt::LineGone:
-                XferReport(control, XFMSG_LINE_GONE);
-                return Outcome::Failure;
+            case Attempt::Accepted: failures = 0; break;
+            case Attempt::Done: return Outcome::Success;
+            case Attempt::Fail: return Outcome::Failure;
+            case Attempt::LineGone: XferReport(control, XFMSG_LINE_GONE); return Outcome::Failure;
             case Attempt::TimedOut:
                 timedOut = true;
                 ++failures;
                 break;
-            case Attempt::Failed:
-                ++failures;
-                break;
+            case Attempt::Failed: ++failures; break;
             }
         }
         XferSendCancel(port);
@@ -466,8 +435,7 @@ uint16_t finish(const XferControl* control, Outcome outcome)
 
 using namespace kxcomio;
 
-extern "C" KXCOMIO_API uint16_t XferSendXModem(CommPort* pPort, const char* pszPath, uint8_t f1K,
-                                               XferControl* pControl)
+extern "C" KXCOMIO_API uint16_t XferSendXModem(CommPort* pPort, const char* pszPath, uint8_t f1K, XferControl* pControl)
 {
     if (pPort == nullptr || pControl == nullptr)
         return 1;
@@ -484,13 +452,12 @@ extern "C" KXCOMIO_API uint16_t XferSendXModem(CommPort* pPort, const char* pszP
     return finish(pControl, sender.run());
 }
 
-extern "C" KXCOMIO_API uint16_t XferReceiveXModem(CommPort* pPort, const char* pszPath,
-                                                  uint8_t f1K, XferControl* pControl)
+extern "C" KXCOMIO_API uint16_t XferReceiveXModem(CommPort* pPort, const char* pszPath, uint8_t f1K,
+                                                  XferControl* pControl)
 {
     if (pPort == nullptr || pControl == nullptr || pszPath == nullptr)
         return 1;
-    if (XferExists(pszPath) && pControl->pfnFileExists != nullptr &&
-        XferAskFileExists(pControl, pszPath) == 0) {
+    if (XferExists(pszPath) && pControl->pfnFileExists != nullptr && XferAskFileExists(pControl, pszPath) == 0) {
         XferReport(pControl, XFMSG_CANNOT_OPEN, pszPath);
         XferSendCancel(pPort);
         return 1;

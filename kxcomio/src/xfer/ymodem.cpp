@@ -132,8 +132,7 @@ struct YSender {
                 // (a receiver that lost a block now and then) must not end it.
                 retries = 0;
                 return Outcome::Success;
-            case Answer::Nak:
-                break;
+            case Answer::Nak: break;
             case Answer::TimedOut:
                 // Sent again, not only waited for: lrzsz's rb discards its input right after
                 // each ACK or request it writes, so on a pty a block that follows quickly is
@@ -141,14 +140,10 @@ struct YSender {
                 // which is no NAK. A receiver that did get the block takes the copy as a
                 // repeat.
                 break;
-            case Answer::Cancel:
-                return endTransfer(XFMSG_REMOTE_CANCEL);
-            case Answer::Abort:
-                return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
-            case Answer::Unanswered:
-                return endTransfer(XFMSG_SENDER_TIMEOUT);
-            case Answer::LineGone:
-                return endTransfer(XFMSG_LINE_GONE, kNoCancel);
+            case Answer::Cancel: return endTransfer(XFMSG_REMOTE_CANCEL);
+            case Answer::Abort: return endTransfer(XFMSG_USER_CANCEL, abortAnswer);
+            case Answer::Unanswered: return endTransfer(XFMSG_SENDER_TIMEOUT);
+            case Answer::LineGone: return endTransfer(XFMSG_LINE_GONE, kNoCancel);
             }
             if (++retries >= kMaxRetries)
                 return endTransfer(XFMSG_TOO_MANY_RETRIES);
@@ -160,8 +155,7 @@ struct YSender {
     {
         if (XferPending(port) == 0)
             return Outcome::Success;
-        if (XferReadChar(port, kGPollMs) == kCAN && XferPending(port) != 0 &&
-            XferReadChar(port, kGPollMs) == kCAN)
+        if (XferReadChar(port, kGPollMs) == kCAN && XferPending(port) != 0 && XferReadChar(port, kGPollMs) == kCAN)
             return endTransfer(XFMSG_REMOTE_CANCEL);
         return Outcome::Success;
     }
@@ -440,10 +434,7 @@ struct YReceiver {
     enum class Attempt { Accepted, Failed, TimedOut, EndOfFile, Fail, BatchEnd, LineGone };
 
     // A wait that ran out: the line may have gone.
-    Attempt timedOut() const
-    {
-        return XferLinkError(port) != 0 ? Attempt::LineGone : Attempt::TimedOut;
-    }
+    Attempt timedOut() const { return XferLinkError(port) != 0 ? Attempt::LineGone : Attempt::TimedOut; }
 
     Attempt failedCheck(uint16_t msg)
     {
@@ -477,14 +468,10 @@ struct YReceiver {
             return failedCheck(XFMSG_INVALID_SOH);
         XferReportWord(control, XFMSG_RX_BLOCK, static_cast<uint16_t>(expected));
         switch (XferReceiveBlockBody(port, frame.data(), size, true, 1000)) {
-        case XferBlockBody::Intact:
-            break;
-        case XferBlockBody::Short:
-            return timedOut();
-        case XferBlockBody::BadNumber:
-            return failedCheck(XFMSG_INVALID_BLOCK);
-        case XferBlockBody::BadCheck:
-            return failedCheck(XFMSG_BAD_CHECK);
+        case XferBlockBody::Intact: break;
+        case XferBlockBody::Short: return timedOut();
+        case XferBlockBody::BadNumber: return failedCheck(XFMSG_INVALID_BLOCK);
+        case XferBlockBody::BadCheck: return failedCheck(XFMSG_BAD_CHECK);
         }
         uint8_t number = frame[0];
         const uint8_t* data = frame.data() + 2;
@@ -564,9 +551,7 @@ struct YReceiver {
             }
             timedOut = false;
             switch (attempt()) {
-            case Attempt::Accepted:
-                failures = 0;
-                break;
+            case Attempt::Accepted: failures = 0; break;
             case Attempt::EndOfFile: {
                 closeFile();
                 ++filesDone;
@@ -574,11 +559,8 @@ struct YReceiver {
                 XferReport(control, XFMSG_RX_FILE_DONE, &done);
                 return Outcome::Success;
             }
-            case Attempt::BatchEnd:
-                batchDone = true;
-                return Outcome::Success;
-            case Attempt::Fail:
-                return Outcome::Failure;
+            case Attempt::BatchEnd: batchDone = true; return Outcome::Success;
+            case Attempt::Fail: return Outcome::Failure;
             case Attempt::LineGone:
                 if (closingHeaderLost())
                     return Outcome::Success;
@@ -590,9 +572,7 @@ struct YReceiver {
                 timedOut = true;
                 ++failures;
                 break;
-            case Attempt::Failed:
-                ++failures;
-                break;
+            case Attempt::Failed: ++failures; break;
             }
         }
         return cancelWith(XFMSG_TOO_MANY_RETRIES);
@@ -617,8 +597,7 @@ struct YReceiver {
 
 using namespace kxcomio;
 
-extern "C" KXCOMIO_API uint16_t XferSendYModem(CommPort* pPort, const char* pszFiles,
-                                               uint16_t fsOptions, uint16_t fG,
+extern "C" KXCOMIO_API uint16_t XferSendYModem(CommPort* pPort, const char* pszFiles, uint16_t fsOptions, uint16_t fG,
                                                XferControl* pControl)
 {
     if (pPort == nullptr || pControl == nullptr)
@@ -642,9 +621,8 @@ extern "C" KXCOMIO_API uint16_t XferSendYModem(CommPort* pPort, const char* pszF
     return outcome == Outcome::Success ? 0 : 1;
 }
 
-extern "C" KXCOMIO_API uint16_t XferReceiveYModem(CommPort* pPort, uint16_t /*fsOptions*/,
-                                                  uint16_t fG, const char* pszDir,
-                                                  XferControl* pControl)
+extern "C" KXCOMIO_API uint16_t XferReceiveYModem(CommPort* pPort, uint16_t /*fsOptions*/, uint16_t fG,
+                                                  const char* pszDir, XferControl* pControl)
 {
     if (pPort == nullptr || pControl == nullptr)
         return 1;

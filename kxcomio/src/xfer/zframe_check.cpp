@@ -6,20 +6,21 @@
 
 namespace kxcomio::zm {
 
-uint16_t zmCrc16(std::span<const uint8_t> data, uint8_t trailing) {
-  return check::crc16WithTrailer(data.data(), uint16_t(data.size()), trailing);
+uint16_t zmCrc16(std::span<const uint8_t> data, uint8_t trailing)
+{
+    return check::crc16WithTrailer(data.data(), uint16_t(data.size()), trailing);
 }
 
-uint16_t zmCrc16(std::span<const uint8_t> data) {
-  return check::crc16Update(0, data.data(), data.size());
+uint16_t zmCrc16(std::span<const uint8_t> data) { return check::crc16Update(0, data.data(), data.size()); }
+
+uint32_t zmCrc32Register(std::span<const uint8_t> data, uint8_t trailing)
+{
+    return check::crc32WithTrailer(data.data(), uint16_t(data.size()), trailing);
 }
 
-uint32_t zmCrc32Register(std::span<const uint8_t> data, uint8_t trailing) {
-  return check::crc32WithTrailer(data.data(), uint16_t(data.size()), trailing);
+uint32_t zmCrc32Register(std::span<const uint8_t> data)
+{
+    return check::crc32Update(0xFFFFFFFFu, data.data(), data.size());
 }
 
-uint32_t zmCrc32Register(std::span<const uint8_t> data) {
-  return check::crc32Update(0xFFFFFFFFu, data.data(), data.size());
-}
-
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

@@ -15,4 +15,4 @@ uint16_t zmCrc16(std::span<const uint8_t> data);
 uint32_t zmCrc32Register(std::span<const uint8_t> data, uint8_t trailing);
 uint32_t zmCrc32Register(std::span<const uint8_t> data);
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

@@ -12,13 +12,13 @@ namespace kxcomio::zm {
 
 // What one received byte (or a time-out) amounts to.
 enum class ZChar : uint8_t {
-  None,             // dropped (XON/XOFF, noise, a ZDLE waiting for its partner)
-  Data,             // a data byte (value in ZDecoder::value())
-  FrameEnd,         // ZDLE h/i/j/k (the letter in value())
-  Cancel,           // ZDLE CAN
-  BadEscape,        // ZDLE followed by a byte that stands for nothing
-  TimeoutAfterZdle, // a time-out while waiting for the byte after ZDLE, below the limit
-  Timeout,          // a plain time-out, or 8000 ms in all after a ZDLE
+    None,             // dropped (XON/XOFF, noise, a ZDLE waiting for its partner)
+    Data,             // a data byte (value in ZDecoder::value())
+    FrameEnd,         // ZDLE h/i/j/k (the letter in value())
+    Cancel,           // ZDLE CAN
+    BadEscape,        // ZDLE followed by a byte that stands for nothing
+    TimeoutAfterZdle, // a time-out while waiting for the byte after ZDLE, below the limit
+    Timeout,          // a plain time-out, or 8000 ms in all after a ZDLE
 };
 
 // Byte classes of the decoder.
@@ -30,36 +30,40 @@ inline bool isControl(uint8_t b) { return (b & 0x60) == 0; }
 
 // The plain read filter (hex headers, header lead-in): drops XON/XOFF and, when every control
 // character is escaped, unescaped control characters other than ZDLE, CR and LF.
-inline bool dropPlain(uint8_t b, bool escapeAll) {
-  if (isFlowControl(b)) return true;
-  if (!escapeAll || !isControl(b)) return false;
-  uint8_t low = b & 0x7F;
-  return b != kZDle && low != '\r' && low != '\n';
+inline bool dropPlain(uint8_t b, bool escapeAll)
+{
+    if (isFlowControl(b))
+        return true;
+    if (!escapeAll || !isControl(b))
+        return false;
+    uint8_t low = b & 0x7F;
+    return b != kZDle && low != '\r' && low != '\n';
 }
 
 class ZDecoder {
- public:
-  static constexpr uint32_t kZdleTimeoutTotalMs = 8000;
+public:
+    static constexpr uint32_t kZdleTimeoutTotalMs = 8000;
 
-  void reset(bool escapeAll) {
-    escapeAll_ = escapeAll;
-    afterZdle_ = false;
-    zdleWaitMs_ = 0;
-  }
-  bool afterZdle() const { return afterZdle_; }
-  bool escapeAll() const { return escapeAll_; }
-  uint8_t value() const { return value_; }
+    void reset(bool escapeAll)
+    {
+        escapeAll_ = escapeAll;
+        afterZdle_ = false;
+        zdleWaitMs_ = 0;
+    }
+    bool afterZdle() const { return afterZdle_; }
+    bool escapeAll() const { return escapeAll_; }
+    uint8_t value() const { return value_; }
 
-  ZChar feed(uint8_t b);
-  ZChar timeout(uint32_t elapsedMs);
+    ZChar feed(uint8_t b);
+    ZChar timeout(uint32_t elapsedMs);
 
- private:
-  ZChar afterZdleByte(uint8_t b);
+private:
+    ZChar afterZdleByte(uint8_t b);
 
-  bool escapeAll_ = false;
-  bool afterZdle_ = false;
-  uint32_t zdleWaitMs_ = 0;
-  uint8_t value_ = 0;
+    bool escapeAll_ = false;
+    bool afterZdle_ = false;
+    uint32_t zdleWaitMs_ = 0;
+    uint8_t value_ = 0;
 };
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

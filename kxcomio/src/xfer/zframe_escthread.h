@@ -17,40 +17,40 @@
 namespace kxcomio::zm {
 
 struct ZEscapeJob {
-  const uint8_t* data = nullptr;
-  size_t length = 0;
-  bool escapeAll = false;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    bool escapeAll = false;
 };
 
 class ZEscapeThread {
- public:
-  ZEscapeThread(CommPort* port, uint8_t* escaped) : port_(port), escaped_(escaped) {}
-  ~ZEscapeThread() { stop(); }
-  ZEscapeThread(const ZEscapeThread&) = delete;
-  ZEscapeThread& operator=(const ZEscapeThread&) = delete;
+public:
+    ZEscapeThread(CommPort* port, uint8_t* escaped) : port_(port), escaped_(escaped) { }
+    ~ZEscapeThread() { stop(); }
+    ZEscapeThread(const ZEscapeThread&) = delete;
+    ZEscapeThread& operator=(const ZEscapeThread&) = delete;
 
-  bool start();
-  // Gives the go signal for a job; the previous one must be done (waitDone()).
-  void go(const ZEscapeJob& job);
-  // Waits for the done signal of the last go.
-  void waitDone();
-  // Sets the stop flag, gives the go signal and waits for the thread to end.
-  void stop();
+    bool start();
+    // Gives the go signal for a job; the previous one must be done (waitDone()).
+    void go(const ZEscapeJob& job);
+    // Waits for the done signal of the last go.
+    void waitDone();
+    // Sets the stop flag, gives the go signal and waits for the thread to end.
+    void stop();
 
- private:
-  void run();
+private:
+    void run();
 
-  CommPort* port_;
-  uint8_t* escaped_;
-  std::thread thread_;
-  // The go and done signals: request numbers under one lock, each with its condition.
-  std::mutex lock_;
-  std::condition_variable goChanged_;
-  std::condition_variable doneChanged_;
-  uint32_t goSignal_ = 0;
-  uint32_t doneSignal_ = 0;
-  bool stopFlag_ = false;
-  ZEscapeJob job_;
+    CommPort* port_;
+    uint8_t* escaped_;
+    std::thread thread_;
+    // The go and done signals: request numbers under one lock, each with its condition.
+    std::mutex lock_;
+    std::condition_variable goChanged_;
+    std::condition_variable doneChanged_;
+    uint32_t goSignal_ = 0;
+    uint32_t doneSignal_ = 0;
+    bool stopFlag_ = false;
+    ZEscapeJob job_;
 };
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

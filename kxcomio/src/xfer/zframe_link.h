@@ -37,122 +37,121 @@ enum class ZForm { Hex, Binary16 };
 
 // What ZmReceiveHeader found.
 struct ZReceivedHeader {
-  bool found = false;
-  ZHeader header;
-  bool crc32 = false;
+    bool found = false;
+    ZHeader header;
+    bool crc32 = false;
 };
 
 // What ZmReceiveData read (into the link's data buffer).
 struct ZReceivedData {
-  int status = kZDataTimeout;
-  size_t count = 0;
-  uint8_t frameEnd = 0;
+    int status = kZDataTimeout;
+    size_t count = 0;
+    uint8_t frameEnd = 0;
 };
 
 class ZModemLink {
- public:
-  static constexpr uint32_t kDefaultTimeoutMs = 4000;
-  static constexpr uint32_t kHeaderPauseMs = 500;
-  static constexpr size_t kEscapedOffset = 16384;
-  // Up to this speed output goes in small writes through the handler's output area, with the
-  // escaping thread preparing the next subpacket while a slow line is still busy.
-  static constexpr uint16_t kSmallWritesUpTo = 2400;
-  static constexpr size_t kLargeOutput = 65536;
+public:
+    static constexpr uint32_t kDefaultTimeoutMs = 4000;
+    static constexpr uint32_t kHeaderPauseMs = 500;
+    static constexpr size_t kEscapedOffset = 16384;
+    // Up to this speed output goes in small writes through the handler's output area, with the
+    // escaping thread preparing the next subpacket while a slow line is still busy.
+    static constexpr uint16_t kSmallWritesUpTo = 2400;
+    static constexpr size_t kLargeOutput = 65536;
 
-  ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeoutMs,
-             bool pauseAfterHeaders);
-  ~ZModemLink();
-  ZModemLink(const ZModemLink&) = delete;
-  ZModemLink& operator=(const ZModemLink&) = delete;
+    ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeoutMs, bool pauseAfterHeaders);
+    ~ZModemLink();
+    ZModemLink(const ZModemLink&) = delete;
+    ZModemLink& operator=(const ZModemLink&) = delete;
 
-  CommPort* port() const { return port_; }
-  uint8_t* dataBuffer() const { return data_; }
-  uint32_t linkTimeoutMs() const { return linkTimeoutMs_; }
-  uint16_t lineSpeed() const { return lineSpeed_; }
-  void setLineSpeed(uint16_t bps);
-  bool escapeAll() const { return escaper_.escapeAll(); }
-  void setEscapeAll(bool on) { escaper_.setEscapeAll(on); }
-  const char* attention() const { return attention_.data(); }
-  void setAttention(const uint8_t* text, size_t length);
+    CommPort* port() const { return port_; }
+    uint8_t* dataBuffer() const { return data_; }
+    uint32_t linkTimeoutMs() const { return linkTimeoutMs_; }
+    uint16_t lineSpeed() const { return lineSpeed_; }
+    void setLineSpeed(uint16_t bps);
+    bool escapeAll() const { return escaper_.escapeAll(); }
+    void setEscapeAll(bool on) { escaper_.setEscapeAll(on); }
+    const char* attention() const { return attention_.data(); }
+    void setAttention(const uint8_t* text, size_t length);
 
-  // ---- input ----
-  // One byte, or -1 when nothing came within timeoutMs.
-  int readByte(uint32_t timeoutMs);
-  // Bytes waiting, here and in the handler.
-  size_t pending();
-  // Waits up to timeoutMs for input without taking it; true when some is waiting.
-  bool waitForInput(uint32_t timeoutMs);
-  // The line has gone (the remote closed the connection, the line hung up) and everything
-  // that came before has been read: nothing more will come and nothing sent will arrive.
-  bool broken();
-  // Discards the input (handler and local); with hold the handler's lock stays taken until
-  // releaseInput().
-  void purgeInput(bool hold = false);
-  void releaseInput();
+    // ---- input ----
+    // One byte, or -1 when nothing came within timeoutMs.
+    int readByte(uint32_t timeoutMs);
+    // Bytes waiting, here and in the handler.
+    size_t pending();
+    // Waits up to timeoutMs for input without taking it; true when some is waiting.
+    bool waitForInput(uint32_t timeoutMs);
+    // The line has gone (the remote closed the connection, the line hung up) and everything
+    // that came before has been read: nothing more will come and nothing sent will arrive.
+    bool broken();
+    // Discards the input (handler and local); with hold the handler's lock stays taken until
+    // releaseInput().
+    void purgeInput(bool hold = false);
+    void releaseInput();
 
-  // ---- output ----
-  void queue(std::span<const uint8_t> bytes);
-  void flush();
-  void purgeOutput();
-  // Output that has not moved for the stall limit, or that the engine stopped waiting for:
-  // the line is stuck (a peer that stopped reading), and further output is tried once only.
-  bool stalled() const { return stalled_; }
-  // Asked while output waits for room: true stops the waiting (the user cancelled).
-  void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
-  // Pauses (not on a line that has gone: there is nothing to wait for).
-  void pause(uint32_t ms);
-  // Pauses up to ms, ending early as soon as the remote's answer starts to arrive.
-  void pauseForAnswer(uint32_t ms);
-  // Sends what is gathered and waits until the device has put it on the line, at most
-  // capMs; sockets and pipes have handed it on once the write returns.
-  void drainOutput(uint32_t capMs);
+    // ---- output ----
+    void queue(std::span<const uint8_t> bytes);
+    void flush();
+    void purgeOutput();
+    // Output that has not moved for the stall limit, or that the engine stopped waiting for:
+    // the line is stuck (a peer that stopped reading), and further output is tried once only.
+    bool stalled() const { return stalled_; }
+    // Asked while output waits for room: true stops the waiting (the user cancelled).
+    void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+    // Pauses (not on a line that has gone: there is nothing to wait for).
+    void pause(uint32_t ms);
+    // Pauses up to ms, ending early as soon as the remote's answer starts to arrive.
+    void pauseForAnswer(uint32_t ms);
+    // Sends what is gathered and waits until the device has put it on the line, at most
+    // capMs; sockets and pipes have handed it on once the write returns.
+    void drainOutput(uint32_t capMs);
 
-  // ---- escaping thread (sender) ----
-  bool startEscapeThread();
-  void stopEscapeThread();
-  // Waits until the escaping thread has put out everything it was given.
-  void settle();
-  // Whether p lies in the data half of the engine's buffer (the thread's source).
-  bool ownsData(const uint8_t* p) const;
+    // ---- escaping thread (sender) ----
+    bool startEscapeThread();
+    void stopEscapeThread();
+    // Waits until the escaping thread has put out everything it was given.
+    void settle();
+    // Whether p lies in the data half of the engine's buffer (the thread's source).
+    bool ownsData(const uint8_t* p) const;
 
-  // Sends what is gathered; pauses for the remote's answer when the link pauses
-  // after headers and the header was not ZDATA.
-  void afterHeader(const ZHeader& h);
+    // Sends what is gathered; pauses for the remote's answer when the link pauses
+    // after headers and the header was not ZDATA.
+    void afterHeader(const ZHeader& h);
 
- private:
-  friend ZReceivedHeader ZmReceiveHeader(ZModemLink&, bool);
-  friend ZReceivedData ZmReceiveData(ZModemLink&, bool);
-  friend void ZmSendHeader(ZModemLink&, const ZHeader&, ZForm);
-  friend void ZmSendHeader32(ZModemLink&, const ZHeader&);
-  friend void ZmSendData(ZModemLink&, const uint8_t*, size_t, uint8_t, bool);
+private:
+    friend ZReceivedHeader ZmReceiveHeader(ZModemLink&, bool);
+    friend ZReceivedData ZmReceiveData(ZModemLink&, bool);
+    friend void ZmSendHeader(ZModemLink&, const ZHeader&, ZForm);
+    friend void ZmSendHeader32(ZModemLink&, const ZHeader&);
+    friend void ZmSendData(ZModemLink&, const uint8_t*, size_t, uint8_t, bool);
 
-  bool fillInput(uint32_t timeoutMs);
-  // Room for n bytes of output, written straight into the gathering area when it is the
-  // link's own; commitOutput() adds the first used of them.
-  uint8_t* reserveOutput(size_t n);
-  void commitOutput(size_t used);
-  void writeGathered();
-  template <class Reader>
-  void run(Reader& reader);
+    bool fillInput(uint32_t timeoutMs);
+    // Room for n bytes of output, written straight into the gathering area when it is the
+    // link's own; commitOutput() adds the first used of them.
+    uint8_t* reserveOutput(size_t n);
+    void commitOutput(size_t used);
+    void writeGathered();
+    template <class Reader>
+    void run(Reader& reader);
 
-  CommPort* port_;
-  uint8_t* data_;
-  uint32_t linkTimeoutMs_;
-  bool pauseAfterHeaders_;
-  uint16_t lineSpeed_ = 38400;
-  std::array<char, 32> attention_{};
-  ZEscaper escaper_;
-  std::unique_ptr<uint8_t[]> in_;
-  size_t inPos_ = 0;
-  size_t inLen_ = 0;
-  std::unique_ptr<ZEscapeThread> escapeThread_;
-  std::vector<uint8_t> spare_;
-  bool largeWrites_ = false;
-  std::unique_ptr<uint8_t[]> gathered_;
-  size_t gatheredCount_ = 0;
-  uint8_t* reserved_ = nullptr;
-  bool stalled_ = false;
-  std::function<bool()> stopCheck_;
+    CommPort* port_;
+    uint8_t* data_;
+    uint32_t linkTimeoutMs_;
+    bool pauseAfterHeaders_;
+    uint16_t lineSpeed_ = 38400;
+    std::array<char, 32> attention_{};
+    ZEscaper escaper_;
+    std::unique_ptr<uint8_t[]> in_;
+    size_t inPos_ = 0;
+    size_t inLen_ = 0;
+    std::unique_ptr<ZEscapeThread> escapeThread_;
+    std::vector<uint8_t> spare_;
+    bool largeWrites_ = false;
+    std::unique_ptr<uint8_t[]> gathered_;
+    size_t gatheredCount_ = 0;
+    uint8_t* reserved_ = nullptr;
+    bool stalled_ = false;
+    std::function<bool()> stopCheck_;
 };
 
 // Sends a header in hex form or binary form with CRC-16; ZmSendHeader32 in binary form with
@@ -164,8 +163,7 @@ ZReceivedHeader ZmReceiveHeader(ZModemLink& link, bool scan);
 // 0 when the header's check value matches.
 inline int ZmCheckHeader(const ZHeader& h, bool crc32) { return checkHeader(h, crc32); }
 // Sends one data subpacket (escaped by the escaping thread when it runs).
-void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t frameEnd,
-                bool crc32);
+void ZmSendData(ZModemLink& link, const uint8_t* data, size_t length, uint8_t frameEnd, bool crc32);
 // Reads one data subpacket into the link's data buffer.
 ZReceivedData ZmReceiveData(ZModemLink& link, bool crc32);
 // Reads the ZSINIT subpacket into the attention string and answers ZACK; returns the status
@@ -176,4 +174,4 @@ void ZmSendAttention(ZModemLink& link);
 // Input purged and held, output purged, attention string, header in hex, input released.
 void ZmAnswer(ZModemLink& link, const ZHeader& h);
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

@@ -11,13 +11,13 @@
 namespace kxcomio::zm {
 
 enum class ZScanSet : uint8_t {
-  // Sending, normal escaping: DLE, XON, XOFF, ZDLE and CR, each with or without bit 7 (CR
-  // needs an escape only after '@'; the escaper decides).
-  Escaped,
-  // Receiving, normal escaping: ZDLE, and XON and XOFF with or without bit 7.
-  Special,
-  // Either direction under escape-all: every byte with bits 5 and 6 clear.
-  Control,
+    // Sending, normal escaping: DLE, XON, XOFF, ZDLE and CR, each with or without bit 7 (CR
+    // needs an escape only after '@'; the escaper decides).
+    Escaped,
+    // Receiving, normal escaping: ZDLE, and XON and XOFF with or without bit 7.
+    Special,
+    // Either direction under escape-all: every byte with bits 5 and 6 clear.
+    Control,
 };
 
 bool inScanSet(uint8_t b, ZScanSet set);
@@ -29,4 +29,4 @@ size_t plainRunLength(std::span<const uint8_t> bytes, ZScanSet set);
 // tested against.
 size_t plainRunLengthByTable(std::span<const uint8_t> bytes, ZScanSet set);
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

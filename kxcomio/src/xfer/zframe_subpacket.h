@@ -20,11 +20,11 @@ namespace kxcomio::zm {
 
 // Statuses of a subpacket read.
 enum ZDataStatus : int {
-  kZDataGood = 0,
-  kZDataTimeout = 1,   // a read timed out, or a bad escape
-  kZDataTooLong = 2,   // more than 8192 data bytes
-  kZDataBadCheck = 4,  // the check value does not match
-  kZDataCancel = 5,    // ZDLE CAN pairs and time-outs after ZDLE exceeded the limit
+    kZDataGood = 0,
+    kZDataTimeout = 1,  // a read timed out, or a bad escape
+    kZDataTooLong = 2,  // more than 8192 data bytes
+    kZDataBadCheck = 4, // the check value does not match
+    kZDataCancel = 5,   // ZDLE CAN pairs and time-outs after ZDLE exceeded the limit
 };
 
 // The check value a subpacket carries: CRC-16 of data and frame end, or the inverted CRC-32
@@ -35,46 +35,45 @@ uint32_t subpacketCheck(std::span<const uint8_t> data, uint8_t frameEnd, bool cr
 size_t escapeSubpacketBody(std::span<const uint8_t> data, ZEscaper& esc, uint8_t* out);
 // Frame end, escaped check value (CRC-16 high byte first, CRC-32 low byte first), XON after
 // ZCRCW.
-ZHeaderBytes encodeSubpacketTrailer(uint8_t frameEnd, uint32_t check, bool crc32,
-                                    ZEscaper& esc);
+ZHeaderBytes encodeSubpacketTrailer(uint8_t frameEnd, uint32_t check, bool crc32, ZEscaper& esc);
 
 class ZSubpacketReader {
- public:
-  static constexpr uint32_t kXonWaitMs = 1;
+public:
+    static constexpr uint32_t kXonWaitMs = 1;
 
-  // buffer receives the data; it must hold kMaxSubpacket bytes.
-  void reset(uint8_t* buffer, bool crc32, bool escapeAll, uint32_t linkTimeoutMs);
+    // buffer receives the data; it must hold kMaxSubpacket bytes.
+    void reset(uint8_t* buffer, bool crc32, bool escapeAll, uint32_t linkTimeoutMs);
 
-  size_t feed(std::span<const uint8_t> in);
-  void timeout(uint32_t elapsedMs);
-  uint32_t nextTimeoutMs() const;
+    size_t feed(std::span<const uint8_t> in);
+    void timeout(uint32_t elapsedMs);
+    uint32_t nextTimeoutMs() const;
 
-  bool done() const { return state_ == State::Done; }
-  int status() const { return status_; }
-  size_t count() const { return count_; }
-  uint8_t frameEnd() const { return frameEnd_; }
+    bool done() const { return state_ == State::Done; }
+    int status() const { return status_; }
+    size_t count() const { return count_; }
+    uint8_t frameEnd() const { return frameEnd_; }
 
- private:
-  enum class State { Data, Check, Xon, Done };
+private:
+    enum class State { Data, Check, Xon, Done };
 
-  size_t feedData(std::span<const uint8_t> in);
-  void onDataChar(ZChar c);
-  void onCheckChar(ZChar c);
-  void onTrouble(int weight);
-  void checkComplete();
-  void finish(int status);
+    size_t feedData(std::span<const uint8_t> in);
+    void onDataChar(ZChar c);
+    void onCheckChar(ZChar c);
+    void onTrouble(int weight);
+    void checkComplete();
+    void finish(int status);
 
-  State state_ = State::Done;
-  int status_ = kZDataGood;
-  uint8_t* buffer_ = nullptr;
-  size_t count_ = 0;
-  bool crc32_ = false;
-  uint32_t linkTimeoutMs_ = 4000;
-  ZDecoder decoder_;
-  uint8_t frameEnd_ = 0;
-  uint8_t check_[4] = {};
-  size_t checkCount_ = 0;
-  int trouble_ = 0;
+    State state_ = State::Done;
+    int status_ = kZDataGood;
+    uint8_t* buffer_ = nullptr;
+    size_t count_ = 0;
+    bool crc32_ = false;
+    uint32_t linkTimeoutMs_ = 4000;
+    ZDecoder decoder_;
+    uint8_t frameEnd_ = 0;
+    uint8_t check_[4] = {};
+    size_t checkCount_ = 0;
+    int trouble_ = 0;
 };
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

@@ -22,4 +22,4 @@ void sendCancelOnce(ZModemLink& link);
 // The cancel sequence, 500 ms, the cancel sequence, 300 ms; those four steps twice.
 void sendCancelTwice(CommPort* port);
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

@@ -21,4 +21,4 @@ namespace kxcomio::zm {
 
 uint16_t runZModemReceiver(CommPort* port, const char* directory, XferControl* control);
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

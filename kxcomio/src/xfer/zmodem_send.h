@@ -19,7 +19,6 @@
 
 namespace kxcomio::zm {
 
-uint16_t runZModemSender(CommPort* port, const char* files, uint16_t options,
-                         XferControl* control);
+uint16_t runZModemSender(CommPort* port, const char* files, uint16_t options, XferControl* control);
 
-}  // namespace kxcomio::zm
+} // namespace kxcomio::zm

@@ -24,7 +24,7 @@ namespace porttest {
 using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::seconds kDeadline{10};
 
-inline void writeAll(int fd, const Bytes &bytes)
+inline void writeAll(int fd, const Bytes& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -78,10 +78,10 @@ public:
         if (slave_ >= 0)
             ::close(slave_);
     }
-    PtyPair(const PtyPair &) = delete;
-    PtyPair &operator=(const PtyPair &) = delete;
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
 
-    const std::string &slavePath() const { return path_; }
+    const std::string& slavePath() const { return path_; }
     int master() const { return master_; }
     int slave() const { return slave_; }
     void closeMaster()
@@ -118,7 +118,7 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, path_.c_str());
-        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 4) != 0)
             throw std::runtime_error("pipe server failed");
     }
@@ -130,7 +130,7 @@ public:
         ::unlink(path_.c_str());
         ::rmdir(dir_.c_str());
     }
-    const std::string &path() const { return path_; }
+    const std::string& path() const { return path_; }
     // The server's side of the first connection.
     int accept()
     {

@@ -24,8 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::chrono::seconds kGenerousWait{10};
 
 // Waits until a condition holds; false after the deadline.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds deadline = kGenerousWait)
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kGenerousWait)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {
@@ -49,8 +48,7 @@ public:
         port_ = CommOpen2(name);
         ::close(slave);
         if (port_ == nullptr)
-            throw std::runtime_error(std::string("CommOpen2 of the pty failed: ") +
-                                     std::to_string(Comm_Err(nullptr)));
+            throw std::runtime_error(std::string("CommOpen2 of the pty failed: ") + std::to_string(Comm_Err(nullptr)));
     }
     ~PtyPort()
     {
@@ -110,4 +108,4 @@ private:
     CommPort* port_ = nullptr;
 };
 
-}  // namespace kxtest
+} // namespace kxtest

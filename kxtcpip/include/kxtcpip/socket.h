@@ -36,7 +36,7 @@ KXTCPIP_API uint16_t KXTCPIP_INITIALIZE(void);
  * ENXIO when the host has no address; ECONNREFUSED, ETIMEDOUT (after 10 seconds),
  * ENETUNREACH and the like when no address answers; EMFILE when 65535 connections are
  * open. *pusSocket is left alone on failure. */
-KXTCPIP_API uint16_t KXTCPIP_OPENSOCKET(const char *pszName, uint16_t *pusSocket);
+KXTCPIP_API uint16_t KXTCPIP_OPENSOCKET(const char* pszName, uint16_t* pusSocket);
 
 /* Closes the connection (input still waiting is discarded first): 0; EBADF for an unknown
  * handle. */
@@ -48,7 +48,7 @@ KXTCPIP_API uint16_t KXTCPIP_QUERYSOCKETCHARREADY(uint16_t usSocket);
 /* Reads what is waiting, at most usSize bytes, into pBuffer; *pusCount gets the number read.
  * 0 (also when nothing was waiting); EIO once the peer has closed and nothing is left; EBADF
  * for an unknown handle; EINVAL for a null count, or a null buffer with a size. */
-KXTCPIP_API uint16_t KXTCPIP_READSOCKET(uint16_t usSocket, void *pBuffer, uint16_t usSize, uint16_t *pusCount);
+KXTCPIP_API uint16_t KXTCPIP_READSOCKET(uint16_t usSocket, void* pBuffer, uint16_t usSize, uint16_t* pusCount);
 
 /* The next byte (0..255), or KXTCPIP_NO_CHAR when none is waiting, the peer has closed or
  * the handle is unknown. */
@@ -58,8 +58,7 @@ KXTCPIP_API uint16_t KXTCPIP_READSOCKETCHAR(uint16_t usSocket);
  * peer took nothing for 60 seconds); EPIPE or ECONNRESET when the peer is gone (the process
  * gets no SIGPIPE); EBADF for an unknown handle; EINVAL for a null count, or null data with
  * a length. */
-KXTCPIP_API uint16_t KXTCPIP_WRITESOCKET(uint16_t usSocket, const void *pData, uint16_t usLength,
-                                         uint16_t *pusCount);
+KXTCPIP_API uint16_t KXTCPIP_WRITESOCKET(uint16_t usSocket, const void* pData, uint16_t usLength, uint16_t* pusCount);
 
 /* Writes the low 8 bits of usChar: 0, or the status of a failed write (ETIMEDOUT when the
  * byte could not be sent for 60 seconds). */

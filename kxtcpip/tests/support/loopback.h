@@ -31,32 +31,32 @@ public:
         sockaddr_storage address{};
         socklen_t length = 0;
         if (family == AF_INET6) {
-            auto &a = reinterpret_cast<sockaddr_in6 &>(address);
+            auto& a = reinterpret_cast<sockaddr_in6&>(address);
             a.sin6_family = AF_INET6;
             a.sin6_addr = in6addr_loopback;
             length = sizeof a;
         } else {
-            auto &a = reinterpret_cast<sockaddr_in &>(address);
+            auto& a = reinterpret_cast<sockaddr_in&>(address);
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             length = sizeof a;
         }
-        if (::bind(fd_, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd_, backlog) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, backlog) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             ::close(fd_);
             fd_ = -1;
             return;
         }
-        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(address).sin6_port
-                                         : reinterpret_cast<sockaddr_in &>(address).sin_port);
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                         : reinterpret_cast<sockaddr_in&>(address).sin_port);
     }
     ~Listener()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
 
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -92,8 +92,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof a;
-        ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &length);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
         port_ = ntohs(a.sin_port);
     }
     ~ClosedPort() { ::close(fd_); }
@@ -110,7 +110,7 @@ inline bool ipv6Loopback()
     return probe.ok();
 }
 
-inline bool eventually(const std::function<bool()> &condition)
+inline bool eventually(const std::function<bool()>& condition)
 {
     const auto end = std::chrono::steady_clock::now() + kDeadline;
     while (!condition()) {
@@ -121,7 +121,7 @@ inline bool eventually(const std::function<bool()> &condition)
     return true;
 }
 
-inline bool writeAll(int fd, const uint8_t *data, size_t size)
+inline bool writeAll(int fd, const uint8_t* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -133,7 +133,7 @@ inline bool writeAll(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
-inline bool writeAll(int fd, const Bytes &bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
+inline bool writeAll(int fd, const Bytes& bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
 
 // Reads until `count` bytes came, the peer closed or the deadline passed.
 inline Bytes readCount(int fd, size_t count)
@@ -158,7 +158,7 @@ inline Bytes pattern(size_t size, uint32_t seed = 1)
 {
     Bytes bytes(size);
     uint32_t x = seed;
-    for (auto &b : bytes) {
+    for (auto& b : bytes) {
         x = x * 1664525u + 1013904223u;
         b = static_cast<uint8_t>(x >> 24);
     }

@@ -47,25 +47,24 @@ KXWINUTL_API uint32_t UtilRestoreWinIfIconic(HWND hwnd);
 /* Creates a frame window with id idResource and its client (id FID_CLIENT); returns the frame
  * and stores the client at phwndClient, or returns 0. */
 KXWINUTL_API HWND UtilCreateStdWindow(HWND hwndParent, uint32_t flStyle, uint32_t* pflCreate,
-                                      const char* pszClientClass, const char* pszTitle,
-                                      uint32_t flClientStyle, uint16_t hmod, uint16_t idResource,
-                                      HWND* phwndClient, void* pCtlData);
+                                      const char* pszClientClass, const char* pszTitle, uint32_t flClientStyle,
+                                      uint16_t hmod, uint16_t idResource, HWND* phwndClient, void* pCtlData);
 /* Limits an entry field to usLimit characters and sets its text. */
 KXWINUTL_API uint32_t UtilEntryFieldInit(HWND hwndDlg, uint16_t idItem, uint16_t usLimit, const char* pszText);
-KXWINUTL_API uint32_t UtilNumericSpinButtonInit(HWND hwndDlg, uint16_t idItem, int32_t lLower,
-                                                int32_t lUpper, int32_t lCurrent);
+KXWINUTL_API uint32_t UtilNumericSpinButtonInit(HWND hwndDlg, uint16_t idItem, int32_t lLower, int32_t lUpper,
+                                                int32_t lCurrent);
 KXWINUTL_API uint32_t UtilTextSpinButtonInit(HWND hwndDlg, uint16_t idItem, const char* const* apszTexts,
                                              uint32_t ulCount, uint32_t ulCurrent);
 /* Appends the texts; selects item sSelect unless it is -1. Returns the count when nothing is
  * to be selected, else 1 when the selection was made. */
-KXWINUTL_API uint32_t UtilComboBoxInit(HWND hwndDlg, uint16_t idItem, const char* const* apszTexts,
-                                       uint32_t ulCount, int32_t sSelect);
+KXWINUTL_API uint32_t UtilComboBoxInit(HWND hwndDlg, uint16_t idItem, const char* const* apszTexts, uint32_t ulCount,
+                                       int32_t sSelect);
 KXWINUTL_API uint32_t UtilSetTalkingControls(uint32_t ulCount, TalkingControl* aControls);
 /* Draws a bevelled band of cx by cy around the rectangle on a QPainter (hps), the left and top
  * band in clrTopLeft and the bottom and right band in clrBottomRight (0xRRGGBB). Coordinates
  * count from the bottom-left of the painter's device. */
-KXWINUTL_API uint32_t UtilDrawBevelFrame(void* hps, const RECTL* prcl, int32_t cx, int32_t cy,
-                                         uint32_t clrTopLeft, uint32_t clrBottomRight);
+KXWINUTL_API uint32_t UtilDrawBevelFrame(void* hps, const RECTL* prcl, int32_t cx, int32_t cy, uint32_t clrTopLeft,
+                                         uint32_t clrBottomRight);
 
 #ifdef __cplusplus
 }

@@ -40,11 +40,11 @@ extern "C" {
 #define EMU_AVATAR 5
 
 /* Codes of the keyboard-mode callback. */
-#define EMU_KBD_KEYPAD 0       /* value 0 application keypad, 1 numeric keypad */
-#define EMU_KBD_CURSORKEY 1    /* value 1 application cursor keys */
-#define EMU_KBD_VT52 2         /* value 1 VT52 key tables */
-#define EMU_KBD_NEWLINE 3      /* value 1 Enter should send CR LF */
-#define EMU_KBD_REQPARMS 4     /* the host asked for the line parameters (EmuDecReqParms) */
+#define EMU_KBD_KEYPAD 0    /* value 0 application keypad, 1 numeric keypad */
+#define EMU_KBD_CURSORKEY 1 /* value 1 application cursor keys */
+#define EMU_KBD_VT52 2      /* value 1 VT52 key tables */
+#define EMU_KBD_NEWLINE 3   /* value 1 Enter should send CR LF */
+#define EMU_KBD_REQPARMS 4  /* the host asked for the line parameters (EmuDecReqParms) */
 
 /* Keyboard mode bits of the record. */
 #define EMU_KBD_APPCURSOR 0x01
@@ -60,8 +60,7 @@ typedef void (*PFNEMUSENDBYTE2)(uint8_t bByte, uintptr_t ulUser);
 typedef void (*PFNEMUKBDMODE2)(uint16_t usCode, uint16_t usValue, uintptr_t ulUser);
 /* Called with output coordinates before rows scroll off the top of the region and before the
  * window is cleared. */
-typedef void (*PFNEMUSCROLLNOTIFY)(uint16_t usRow, uint16_t usCol, uint16_t usRows,
-                                   uint16_t usCols, uintptr_t ulUser);
+typedef void (*PFNEMUSCROLLNOTIFY)(uint16_t usRow, uint16_t usCol, uint16_t usRows, uint16_t usCols, uintptr_t ulUser);
 /* Any output function, cast to the shape of its slot (PFNVIO... in vio.h) when called. */
 typedef void (*PFNEMUVIO)(void);
 
@@ -75,22 +74,20 @@ typedef struct EmuCallbacks {
 /* Creates an emulation over rows x columns cells at (usTop, usLeft) of output hOutput, resets
  * it and takes the output's cursor. Null for an emulation number above 5, an empty window, a
  * window that does not fit on screen handle 0, or no memory. */
-KXWINUTL_API EmulationState* EmuInitEmulation(uint16_t usTop, uint16_t usLeft, uint16_t usRows,
-                                              uint16_t usCols, int16_t sEmulation,
-                                              PFNEMUSENDBYTE pfnSendByte,
-                                              PFNEMUKBDMODE pfnKbdMode, HVIO hOutput);
+KXWINUTL_API EmulationState* EmuInitEmulation(uint16_t usTop, uint16_t usLeft, uint16_t usRows, uint16_t usCols,
+                                              int16_t sEmulation, PFNEMUSENDBYTE pfnSendByte, PFNEMUKBDMODE pfnKbdMode,
+                                              HVIO hOutput);
 /* As EmuInitEmulation with the second-form callbacks, which get ulUser with every call. */
-KXWINUTL_API EmulationState* EmuInitEmulation2(uint16_t usTop, uint16_t usLeft, uint16_t usRows,
-                                               uint16_t usCols, int16_t sEmulation,
-                                               const EmuCallbacks* pCallbacks, HVIO hOutput,
+KXWINUTL_API EmulationState* EmuInitEmulation2(uint16_t usTop, uint16_t usLeft, uint16_t usRows, uint16_t usCols,
+                                               int16_t sEmulation, const EmuCallbacks* pCallbacks, HVIO hOutput,
                                                uintptr_t ulUser);
 /* Frees the record and its buffers (and closes a printer file it holds). Null: nothing. */
 KXWINUTL_API void EmuCloseEmulation(EmulationState* pEmu);
 /* Switches to another emulation and resets. 1, or 0 for an invalid number (nothing changes). */
 KXWINUTL_API uint16_t EmuSetEmulation(EmulationState* pEmu, int16_t sEmulation);
 /* Moves or resizes the emulation window. 1, or 0 for an invalid window (nothing changes). */
-KXWINUTL_API uint16_t EmuSetEmulationWindow(EmulationState* pEmu, uint16_t usTop, uint16_t usLeft,
-                                            uint16_t usRows, uint16_t usCols);
+KXWINUTL_API uint16_t EmuSetEmulationWindow(EmulationState* pEmu, uint16_t usTop, uint16_t usLeft, uint16_t usRows,
+                                            uint16_t usCols);
 /* Hands one received byte to the parser. */
 KXWINUTL_API void EmuPutChar(EmulationState* pEmu, uint8_t bByte);
 /* Hands cb received bytes to the parser, as cb calls of EmuPutChar would; faster on runs of
@@ -118,19 +115,18 @@ KXWINUTL_API uint16_t EmuVTDfltAttr(uint16_t usAttr);
 /* Puts pfn into output slot usSlot (0-15); null restores the VIO call. 87 for a bad slot. */
 KXWINUTL_API uint16_t EmuRegisterVioFn(uint16_t usSlot, PFNEMUVIO pfn);
 /* IBM 3101 only: automatic new line, CR adds LF, LF scrolls, turnaround 0 ETX 1 CR 2 EOT 3 DC3. */
-KXWINUTL_API void EmuSet3101Switches(EmulationState* pEmu, uint16_t fAutoWrap, uint16_t fCrLf,
-                                     uint16_t fLfScroll, uint16_t usTurnaround);
+KXWINUTL_API void EmuSet3101Switches(EmulationState* pEmu, uint16_t fAutoWrap, uint16_t fCrLf, uint16_t fLfScroll,
+                                     uint16_t usTurnaround);
 /* Line parameters for the VT100 parameter report: speed in bit/s, parity 1 odd 2 even. */
-KXWINUTL_API void EmuDecReqParms(EmulationState* pEmu, uint32_t ulSpeed, uint16_t usParity,
-                                 uint16_t usDataBits);
+KXWINUTL_API void EmuDecReqParms(EmulationState* pEmu, uint32_t ulSpeed, uint16_t usParity, uint16_t usDataBits);
 /* VT100 printer file name (caller's storage) or null; 0, or 0xFFFF when not VT100 or when the
  * file cannot be opened. */
 KXWINUTL_API uint16_t EmuSetVT100Printer(EmulationState* pEmu, const char* pszPrinter);
 
 /* Keyboard translation: the string for a key, handed over as EmuGetName hands over a name;
  * 0xFFFF when the key has no string in the current emulation and mode. */
-KXWINUTL_API uint16_t EmuGetKbdXlat(EmulationState* pEmu, uint8_t chChar, uint8_t chScan,
-                                    uint16_t* pcbLength, char* pBuffer);
+KXWINUTL_API uint16_t EmuGetKbdXlat(EmulationState* pEmu, uint8_t chChar, uint8_t chScan, uint16_t* pcbLength,
+                                    char* pBuffer);
 /* Keyboard-mode setters; each returns 0. */
 KXWINUTL_API uint16_t EmuSetVT100CursorKey(EmulationState* pEmu, uint16_t fApplication);
 KXWINUTL_API uint16_t EmuSetVT100KeyPad(EmulationState* pEmu, uint16_t fNumeric);

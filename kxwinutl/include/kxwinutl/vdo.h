@@ -52,19 +52,19 @@ typedef struct VdoStackEntry {
 typedef struct DisplayObject {
     uint32_t ulRows;
     uint32_t ulCols;
-    uint32_t ulTop;              /* screen row of the object's row 0 */
-    uint32_t ulLeft;             /* screen column of the object's column 0 */
-    int32_t fChanged;            /* some cell changed since the last display */
-    int32_t fStackTouched;       /* scratch mark of VdoShowWindow */
-    uint8_t chFill;              /* fill cell: character ... */
-    uint8_t bFillAttr;           /* ... and attribute */
-    int32_t fTakesCursor;        /* showing the window makes it the cursor window */
-    VIOCURSORINFO CursorType;    /* attr 0xFFFF: hidden */
+    uint32_t ulTop;           /* screen row of the object's row 0 */
+    uint32_t ulLeft;          /* screen column of the object's column 0 */
+    int32_t fChanged;         /* some cell changed since the last display */
+    int32_t fStackTouched;    /* scratch mark of VdoShowWindow */
+    uint8_t chFill;           /* fill cell: character ... */
+    uint8_t bFillAttr;        /* ... and attribute */
+    int32_t fTakesCursor;     /* showing the window makes it the cursor window */
+    VIOCURSORINFO CursorType; /* attr 0xFFFF: hidden */
     uint32_t ulCurRow;
     uint32_t ulCurCol;
-    uint8_t* pCells;             /* ulRows x ulCols cells of two bytes, row after row */
-    uint8_t* pChanged;           /* one byte per cell: 1 = write at the next display */
-    VdoStackEntry* pStack;       /* one entry per cell */
+    uint8_t* pCells;       /* ulRows x ulCols cells of two bytes, row after row */
+    uint8_t* pChanged;     /* one byte per cell: 1 = write at the next display */
+    VdoStackEntry* pStack; /* one entry per cell */
 } DisplayObject;
 
 /* Manager and objects. */
@@ -75,21 +75,19 @@ KXWINUTL_API void VdoTerminate(void);
 KXWINUTL_API uint32_t VdoQueryScreenRows(void);
 KXWINUTL_API uint32_t VdoQueryScreenCols(void);
 /* Null for 0 rows or columns. With pObj: clears it and allocates the arrays separately. */
-KXWINUTL_API DisplayObject* VdoCreateDisplayObject(DisplayObject* pObj, uint32_t ulRows,
-                                                   uint32_t ulCols, uint8_t bFillAttr,
-                                                   uint8_t chFill);
+KXWINUTL_API DisplayObject* VdoCreateDisplayObject(DisplayObject* pObj, uint32_t ulRows, uint32_t ulCols,
+                                                   uint8_t bFillAttr, uint8_t chFill);
 /* fWhole: frees an object made in one block; else frees the arrays and clears the record. */
 KXWINUTL_API uint16_t VdoFreeDisplayObject(DisplayObject* pObj, int32_t fWhole);
 KXWINUTL_API void VdoDisplayObject(DisplayObject* pObj);
-KXWINUTL_API void VdoDisplayObjectLine(DisplayObject* pObj, uint32_t ulRow, uint32_t ulCol,
-                                       uint32_t ulCount);
+KXWINUTL_API void VdoDisplayObjectLine(DisplayObject* pObj, uint32_t ulRow, uint32_t ulCol, uint32_t ulCount);
 /* Lowest free slot from 1 up, growing the table when none is free; hold the mutex (any Vdo
  * call made by the same thread keeps it only for its own length). */
 KXWINUTL_API uint16_t VdoGetAvailableHandle(void);
 
 /* Windows. */
-KXWINUTL_API uint16_t VdoCreateWindow(uint32_t ulRows, uint32_t ulCols, uint32_t ulTop,
-                                      uint32_t ulLeft, int32_t fTakesCursor);
+KXWINUTL_API uint16_t VdoCreateWindow(uint32_t ulRows, uint32_t ulCols, uint32_t ulTop, uint32_t ulLeft,
+                                      int32_t fTakesCursor);
 KXWINUTL_API uint16_t VdoShowWindow(uint16_t hwnd, int32_t fRefresh);
 KXWINUTL_API uint16_t VdoHideWindow(uint16_t hwnd, int32_t fRefresh);
 KXWINUTL_API uint16_t VdoCloseWindow(uint16_t hwnd);
@@ -106,27 +104,23 @@ KXWINUTL_API uint16_t VdoRefreshScreen(void);
 KXWINUTL_API DisplayObject* VdoQueryWindowObject(uint16_t hwnd);
 
 /* Cells of a window. */
-KXWINUTL_API uint32_t VdoWindowWrtCharStr(uint16_t hwnd, const char* psz, uint32_t ulRow,
+KXWINUTL_API uint32_t VdoWindowWrtCharStr(uint16_t hwnd, const char* psz, uint32_t ulRow, uint32_t ulCol);
+KXWINUTL_API uint32_t VdoWindowWrtCharStrAtt(uint16_t hwnd, const char* psz, uint32_t ulRow, uint32_t ulCol,
+                                             uint8_t bAttr);
+KXWINUTL_API uint32_t VdoWindowWrtCellStr(uint16_t hwnd, const uint8_t* pCells, uint32_t ulCount, uint32_t ulRow,
                                           uint32_t ulCol);
-KXWINUTL_API uint32_t VdoWindowWrtCharStrAtt(uint16_t hwnd, const char* psz, uint32_t ulRow,
-                                             uint32_t ulCol, uint8_t bAttr);
-KXWINUTL_API uint32_t VdoWindowWrtCellStr(uint16_t hwnd, const uint8_t* pCells, uint32_t ulCount,
-                                          uint32_t ulRow, uint32_t ulCol);
-KXWINUTL_API uint32_t VdoWindowWrtNCell(uint16_t hwnd, const uint8_t* pCell, uint32_t ulCount,
-                                        uint32_t ulRow, uint32_t ulCol);
-KXWINUTL_API uint32_t VdoWindowWrtNAttr(uint16_t hwnd, uint8_t bAttr, uint32_t ulCount,
-                                        uint32_t ulRow, uint32_t ulCol);
-KXWINUTL_API uint32_t VdoWindowWrtNChar(uint16_t hwnd, uint8_t ch, uint32_t ulCount,
-                                        uint32_t ulRow, uint32_t ulCol);
+KXWINUTL_API uint32_t VdoWindowWrtNCell(uint16_t hwnd, const uint8_t* pCell, uint32_t ulCount, uint32_t ulRow,
+                                        uint32_t ulCol);
+KXWINUTL_API uint32_t VdoWindowWrtNAttr(uint16_t hwnd, uint8_t bAttr, uint32_t ulCount, uint32_t ulRow, uint32_t ulCol);
+KXWINUTL_API uint32_t VdoWindowWrtNChar(uint16_t hwnd, uint8_t ch, uint32_t ulCount, uint32_t ulRow, uint32_t ulCol);
 /* *pulLength in bytes (two per cell), cut to what is left of the window from there. */
-KXWINUTL_API uint16_t VdoWindowReadCellStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength,
-                                           uint32_t ulRow, uint32_t ulCol);
-KXWINUTL_API uint16_t VdoWindowReadCharStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength,
-                                           uint32_t ulRow, uint32_t ulCol);
+KXWINUTL_API uint16_t VdoWindowReadCellStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength, uint32_t ulRow,
+                                           uint32_t ulCol);
+KXWINUTL_API uint16_t VdoWindowReadCharStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength, uint32_t ulRow,
+                                           uint32_t ulCol);
 /* pCell null: the window's fill cell. */
 KXWINUTL_API uint16_t VdoScrollWindowUp(uint16_t hwnd, const uint8_t* pCell, uint32_t ulLines);
-KXWINUTL_API uint32_t VdoWindowWrtTTYAtPos(uint16_t hwnd, const char* psz, uint32_t ulRow,
-                                           uint32_t ulCol);
+KXWINUTL_API uint32_t VdoWindowWrtTTYAtPos(uint16_t hwnd, const char* psz, uint32_t ulRow, uint32_t ulCol);
 KXWINUTL_API uint32_t VdoWindowWrtTTY(uint16_t hwnd, const char* psz);
 
 /* Cursor. */

@@ -55,8 +55,8 @@ typedef struct VIOMODEINFO {
 
 /* Creates a presentation space of sDepth rows and sWidth columns (1 to 255 each), filled with
  * blanks in attribute 7; sFormat 0 and sAttrs 1 (one attribute byte per cell) only. */
-KXWINUTL_API uint16_t VioCreatePS(HVPS* phvps, int16_t sDepth, int16_t sWidth, int16_t sFormat,
-                                  int16_t sAttrs, HVPS hvpsReserved);
+KXWINUTL_API uint16_t VioCreatePS(HVPS* phvps, int16_t sDepth, int16_t sWidth, int16_t sFormat, int16_t sAttrs,
+                                  HVPS hvpsReserved);
 KXWINUTL_API uint16_t VioDestroyPS(HVPS hvps);
 
 /* Address and length in bytes of the cell buffer (length capped at 65535). */
@@ -72,32 +72,24 @@ KXWINUTL_API uint16_t VioGetMode(VIOMODEINFO* pvioModeInfo, HVIO hvio);
 /* Handle 0 only: gives the screen row x col cells, keeping the top-left contents. */
 KXWINUTL_API uint16_t VioSetMode(VIOMODEINFO* pvioModeInfo, HVIO hvio);
 /* Reads cells (or only their characters) from (usRow, usColumn); *pcb is cut to what exists. */
-KXWINUTL_API uint16_t VioReadCellStr(uint8_t* pchCellStr, uint16_t* pcb, uint16_t usRow,
-                                     uint16_t usColumn, HVIO hvio);
-KXWINUTL_API uint16_t VioReadCharStr(uint8_t* pchCharStr, uint16_t* pcb, uint16_t usRow,
-                                     uint16_t usColumn, HVIO hvio);
-KXWINUTL_API uint16_t VioWrtCellStr(const uint8_t* pchCellStr, uint16_t cb, uint16_t usRow,
-                                    uint16_t usColumn, HVIO hvio);
-KXWINUTL_API uint16_t VioWrtCharStr(const uint8_t* pchStr, uint16_t cb, uint16_t usRow,
-                                    uint16_t usColumn, HVIO hvio);
+KXWINUTL_API uint16_t VioReadCellStr(uint8_t* pchCellStr, uint16_t* pcb, uint16_t usRow, uint16_t usColumn, HVIO hvio);
+KXWINUTL_API uint16_t VioReadCharStr(uint8_t* pchCharStr, uint16_t* pcb, uint16_t usRow, uint16_t usColumn, HVIO hvio);
+KXWINUTL_API uint16_t VioWrtCellStr(const uint8_t* pchCellStr, uint16_t cb, uint16_t usRow, uint16_t usColumn,
+                                    HVIO hvio);
+KXWINUTL_API uint16_t VioWrtCharStr(const uint8_t* pchStr, uint16_t cb, uint16_t usRow, uint16_t usColumn, HVIO hvio);
 /* Writes the one cell pCell usTimes times from (usRow, usColumn) on. */
-KXWINUTL_API uint16_t VioWrtNCell(const uint8_t* pCell, uint16_t usTimes, uint16_t usRow,
-                                  uint16_t usColumn, HVIO hvio);
+KXWINUTL_API uint16_t VioWrtNCell(const uint8_t* pCell, uint16_t usTimes, uint16_t usRow, uint16_t usColumn, HVIO hvio);
 /* Scroll the rectangle (inclusive; 0xFFFF or beyond the space means its last row/column) by
  * cbLines, filling the freed cells with pCell; cbLines at least the rectangle's height (width
  * for left and right) clears it. */
-KXWINUTL_API uint16_t VioScrollUp(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbLines, const uint8_t* pCell,
-                                  HVIO hvio);
-KXWINUTL_API uint16_t VioScrollDn(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbLines, const uint8_t* pCell,
-                                  HVIO hvio);
-KXWINUTL_API uint16_t VioScrollLf(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbCol, const uint8_t* pCell,
-                                  HVIO hvio);
-KXWINUTL_API uint16_t VioScrollRt(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbCol, const uint8_t* pCell,
-                                  HVIO hvio);
+KXWINUTL_API uint16_t VioScrollUp(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbLines, const uint8_t* pCell, HVIO hvio);
+KXWINUTL_API uint16_t VioScrollDn(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbLines, const uint8_t* pCell, HVIO hvio);
+KXWINUTL_API uint16_t VioScrollLf(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbCol, const uint8_t* pCell, HVIO hvio);
+KXWINUTL_API uint16_t VioScrollRt(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbCol, const uint8_t* pCell, HVIO hvio);
 
 /* The shapes of the calls, for tables of them (the emulation engine's output functions). */
 typedef uint16_t (*PFNVIOGETBUF)(void**, uint16_t*, HVIO);
@@ -108,8 +100,7 @@ typedef uint16_t (*PFNVIOCURTYPE)(VIOCURSORINFO*, HVIO);
 typedef uint16_t (*PFNVIOMODE)(VIOMODEINFO*, HVIO);
 typedef uint16_t (*PFNVIOREADSTR)(uint8_t*, uint16_t*, uint16_t, uint16_t, HVIO);
 typedef uint16_t (*PFNVIOWRTCELLSTR)(const uint8_t*, uint16_t, uint16_t, uint16_t, HVIO);
-typedef uint16_t (*PFNVIOSCROLL)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
-                                 const uint8_t*, HVIO);
+typedef uint16_t (*PFNVIOSCROLL)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, const uint8_t*, HVIO);
 typedef uint16_t (*PFNVIOWRTNCELL)(const uint8_t*, uint16_t, uint16_t, uint16_t, HVIO);
 
 #ifdef __cplusplus

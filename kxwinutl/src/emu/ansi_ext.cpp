@@ -13,7 +13,7 @@ namespace kxwinutl::emu {
 namespace {
 
 struct Rectangle {
-    uint16_t top, left, bottom, right;   // output coordinates
+    uint16_t top, left, bottom, right; // output coordinates
 };
 
 // One edge of the rectangle: the given value (1..limit) or the fallback; false when the
@@ -96,7 +96,7 @@ void stateExtension(EmulationState* st, uint8_t b)
             positionReport(st, '/');
         break;
     case 'r': repeatCharacter(st); break;
-    default: break;   // `R`, other finals and control bytes end the sequence
+    default: break; // `R`, other finals and control bytes end the sequence
     }
 }
 

@@ -23,26 +23,23 @@ struct SpeedCode {
     uint8_t code;
 };
 constexpr SpeedCode kSpeedCodes[] = {
-    {50, 0},     {75, 8},     {110, 16},   {150, 32},   {200, 40},   {300, 48},
-    {600, 56},   {1200, 64},  {1800, 72},  {2000, 80},  {2400, 88},  {3600, 96},
-    {4800, 104}, {9600, 112}, {19200, 120}, {38400, 128}, {57600, 132},
+    {50, 0},    {75, 8},    {110, 16},  {150, 32},   {200, 40},   {300, 48},    {600, 56},    {1200, 64},   {1800, 72},
+    {2000, 80}, {2400, 88}, {3600, 96}, {4800, 104}, {9600, 112}, {19200, 120}, {38400, 128}, {57600, 132},
 };
 
 } // namespace
 
 extern "C" {
 
-KXWINUTL_API EmulationState* EmuInitEmulation(uint16_t usTop, uint16_t usLeft, uint16_t usRows,
-                                              uint16_t usCols, int16_t sEmulation,
-                                              PFNEMUSENDBYTE pfnSendByte,
-                                              PFNEMUKBDMODE pfnKbdMode, HVIO hOutput)
+KXWINUTL_API EmulationState* EmuInitEmulation(uint16_t usTop, uint16_t usLeft, uint16_t usRows, uint16_t usCols,
+                                              int16_t sEmulation, PFNEMUSENDBYTE pfnSendByte, PFNEMUKBDMODE pfnKbdMode,
+                                              HVIO hOutput)
 {
     return create(usTop, usLeft, usRows, usCols, sEmulation, pfnSendByte, pfnKbdMode, hOutput);
 }
 
-KXWINUTL_API EmulationState* EmuInitEmulation2(uint16_t usTop, uint16_t usLeft, uint16_t usRows,
-                                               uint16_t usCols, int16_t sEmulation,
-                                               const EmuCallbacks* pCallbacks, HVIO hOutput,
+KXWINUTL_API EmulationState* EmuInitEmulation2(uint16_t usTop, uint16_t usLeft, uint16_t usRows, uint16_t usCols,
+                                               int16_t sEmulation, const EmuCallbacks* pCallbacks, HVIO hOutput,
                                                uintptr_t ulUser)
 {
     EmulationState* st = create(usTop, usLeft, usRows, usCols, sEmulation, nullptr, nullptr, hOutput);
@@ -78,8 +75,8 @@ KXWINUTL_API uint16_t EmuSetEmulation(EmulationState* pEmu, int16_t sEmulation)
     return 1;
 }
 
-KXWINUTL_API uint16_t EmuSetEmulationWindow(EmulationState* pEmu, uint16_t usTop, uint16_t usLeft,
-                                            uint16_t usRows, uint16_t usCols)
+KXWINUTL_API uint16_t EmuSetEmulationWindow(EmulationState* pEmu, uint16_t usTop, uint16_t usLeft, uint16_t usRows,
+                                            uint16_t usCols)
 {
     return pEmu && setWindow(pEmu, usTop, usLeft, usRows, usCols) ? 1 : 0;
 }
@@ -112,10 +109,7 @@ KXWINUTL_API void EmuPutString(EmulationState* pEmu, const uint8_t* pbBytes, uin
     }
 }
 
-KXWINUTL_API int16_t EmuQueryEmulation(EmulationState* pEmu)
-{
-    return pEmu ? pEmu->sEmulation : int16_t(-1);
-}
+KXWINUTL_API int16_t EmuQueryEmulation(EmulationState* pEmu) { return pEmu ? pEmu->sEmulation : int16_t(-1); }
 
 KXWINUTL_API uint16_t EmuCurEmulation(EmulationState* pEmu, int16_t* psEmulation)
 {
@@ -125,10 +119,7 @@ KXWINUTL_API uint16_t EmuCurEmulation(EmulationState* pEmu, int16_t* psEmulation
     return 0;
 }
 
-KXWINUTL_API uint16_t EmuEnumEmulations(void)
-{
-    return kEmulationCount;
-}
+KXWINUTL_API uint16_t EmuEnumEmulations(void) { return kEmulationCount; }
 
 KXWINUTL_API uint16_t EmuGetName(int16_t sEmulation, uint16_t* pcbLength, char* pszBuffer)
 {
@@ -212,8 +203,7 @@ KXWINUTL_API uint16_t EmuVTDfltAttr(uint16_t usAttr)
     return old;
 }
 
-KXWINUTL_API void EmuDecReqParms(EmulationState* pEmu, uint32_t ulSpeed, uint16_t usParity,
-                                 uint16_t usDataBits)
+KXWINUTL_API void EmuDecReqParms(EmulationState* pEmu, uint32_t ulSpeed, uint16_t usParity, uint16_t usDataBits)
 {
     if (!pEmu)
         return;

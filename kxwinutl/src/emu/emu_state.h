@@ -36,22 +36,22 @@ struct EmulationState {
     int16_t sEmulation;
     HVIO hOutput;
     uint16_t usTop, usLeft, usRows, usCols;
-    uint16_t usCurRow, usCurCol;            // output coordinates, always inside the window
-    uint16_t usRegionTop, usRegionBottom;   // output rows, inclusive
-    uint8_t chWork;                         // work cell: chWork, bAttr
+    uint16_t usCurRow, usCurCol;          // output coordinates, always inside the window
+    uint16_t usRegionTop, usRegionBottom; // output rows, inclusive
+    uint8_t chWork;                       // work cell: chWork, bAttr
     uint8_t bAttr;
-    uint8_t fbSwitches;                     // IBM 3101 switches
+    uint8_t fbSwitches; // IBM 3101 switches
     uint8_t fAutoWrap;
     uint8_t fConceal;
     uint8_t fInsert;
     uint8_t fOriginMode;
     uint8_t bCharsetG0, bCharsetG1;
     uint8_t fShiftOut;
-    uint16_t usSavedRow, usSavedCol;        // window-relative (row region-relative in origin mode)
+    uint16_t usSavedRow, usSavedCol; // window-relative (row region-relative in origin mode)
     uint8_t fSavedOriginMode, bSavedCharsetG0, bSavedCharsetG1, fSavedShiftOut;
     uint8_t fScreenReverse;
-    uint8_t* pLine;                         // work buffer: cbLine bytes, at least usCols cells
-    uint8_t* pTabStops;                     // usCols bytes, nonzero at a tab stop
+    uint8_t* pLine;     // work buffer: cbLine bytes, at least usCols cells
+    uint8_t* pTabStops; // usCols bytes, nonzero at a tab stop
     uint16_t usParamLast;
     uint16_t asParams[kxwinutl::emu::kMaxParams];
     const char* pszAnswerback;
@@ -65,26 +65,26 @@ struct EmulationState {
     uint8_t fReverseAttr;
     uint8_t fVT52;
     uint8_t fSavedReverseAttr, bSavedAttr;
-    uint8_t fbKeyboard;                     // EMU_KBD_APPCURSOR, _NUMPAD, _VT52KEYS, _NEWLINEMODE
+    uint8_t fbKeyboard; // EMU_KBD_APPCURSOR, _NUMPAD, _VT52KEYS, _NEWLINEMODE
     uint16_t usReqParms;
     const char* pszPrinter;
-    uint32_t hPrinter;                      // open printer file: descriptor + 1; 0 when closed
+    uint32_t hPrinter; // open printer file: descriptor + 1; 0 when closed
     uint16_t fbPrinter;
     uint8_t fTrackCursor;
 
     // Working fields of the engine.
-    uint16_t cbLine;                        // size of pLine in bytes
-    uint16_t usCollected;                   // bytes collected in pLine (printer controller,
-                                            // AVATAR pattern)
-    uint16_t usPatternLength;               // AVATAR pattern: bytes announced
-    uint8_t bReplayDepth;                   // AVATAR pattern replays running
-    uint32_t ulReplayLeft;                  // AVATAR: bytes the running replays may still feed
-    uint8_t fPendingWrap;                   // VT100: on the last column with the wrap pending:
-                                            // the next printable byte goes to the next row
-    uint32_t ulOutputGeneration;            // the memory presentation space of hOutput for
-    void* pWriteSpace;                      // writing cells and for moving the cursor, where
-    void* pCursorSpace;                     // those slots hold the VIO calls; kept while the
-                                            // handle table and slots have this generation
+    uint16_t cbLine;             // size of pLine in bytes
+    uint16_t usCollected;        // bytes collected in pLine (printer controller,
+                                 // AVATAR pattern)
+    uint16_t usPatternLength;    // AVATAR pattern: bytes announced
+    uint8_t bReplayDepth;        // AVATAR pattern replays running
+    uint32_t ulReplayLeft;       // AVATAR: bytes the running replays may still feed
+    uint8_t fPendingWrap;        // VT100: on the last column with the wrap pending:
+                                 // the next printable byte goes to the next row
+    uint32_t ulOutputGeneration; // the memory presentation space of hOutput for
+    void* pWriteSpace;           // writing cells and for moving the cursor, where
+    void* pCursorSpace;          // those slots hold the VIO calls; kept while the
+                                 // handle table and slots have this generation
 };
 
 namespace kxwinutl::emu {

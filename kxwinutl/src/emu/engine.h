@@ -36,7 +36,11 @@ inline void clearParams(EmulationState* st)
 inline bool given(const EmulationState* st, int i) { return (st->asParams[i] & kParamGiven) != 0; }
 inline uint16_t paramValue(const EmulationState* st, int i) { return st->asParams[i] & kParamValue; }
 // Pn: the value, or 1 when not given or 0.
-inline uint16_t pn(const EmulationState* st, int i) { uint16_t v = paramValue(st, i); return v ? v : 1; }
+inline uint16_t pn(const EmulationState* st, int i)
+{
+    uint16_t v = paramValue(st, i);
+    return v ? v : 1;
+}
 // Ps: the value, or 0 when not given.
 inline uint16_t ps(const EmulationState* st, int i) { return paramValue(st, i); }
 // Adds a digit to the parameter being collected (saturating at the 15-bit field).
@@ -75,7 +79,7 @@ inline void leavePendingWrap(EmulationState* st) { st->fPendingWrap = 0; }
 void moveVertical(EmulationState* st, int n, bool scroll);
 bool moveRight(EmulationState* st, int n, bool wrap);
 bool moveLeft(EmulationState* st, int n);
-bool setCursor(EmulationState* st, int row, int col);   // window-relative, -1 keeps
+bool setCursor(EmulationState* st, int row, int col); // window-relative, -1 keeps
 void takeCursor(EmulationState* st);
 void clearWindow(EmulationState* st);
 void clearHome(EmulationState* st);

@@ -35,8 +35,8 @@ void moveDown(EmulationState* st, int n, bool scroll)
         remaining = std::min(remaining, height);
         WorkCell fill = blankWorkCell(st);
         scrollNotify(st, st->usRegionTop, uint16_t(remaining));
-        outScroll(st, kScrollUp, st->usRegionTop, st->usLeft, st->usRegionBottom, lastCol(st),
-                  uint16_t(remaining), fill.cell);
+        outScroll(st, kScrollUp, st->usRegionTop, st->usLeft, st->usRegionBottom, lastCol(st), uint16_t(remaining),
+                  fill.cell);
     }
 }
 
@@ -121,14 +121,14 @@ bool moveRight(EmulationState* st, int n, bool wrap)
     for (int i = 0; i < n; ++i) {
         if (st->fPendingWrap) {
             if (!st->fAutoWrap) {
-                leavePendingWrap(st);   // wrapping was turned off meanwhile
+                leavePendingWrap(st); // wrapping was turned off meanwhile
                 break;
             }
             wrapToNextRow(st);
         } else if (st->usCurCol < last) {
             ++st->usCurCol;
         } else if (isVT100(st) && st->fAutoWrap) {
-            st->fPendingWrap = 1;   // the next printable byte wraps first
+            st->fPendingWrap = 1; // the next printable byte wraps first
         } else if (st->fAutoWrap) {
             wrapToNextRow(st);
         } else {
@@ -226,8 +226,8 @@ void clearRows(EmulationState* st, int top, int bottom)
     if (top > bottom)
         return;
     WorkCell fill = blankWorkCell(st);
-    outScroll(st, kScrollUp, uint16_t(top), st->usLeft, uint16_t(bottom), lastCol(st),
-              uint16_t(bottom - top + 1), fill.cell);
+    outScroll(st, kScrollUp, uint16_t(top), st->usLeft, uint16_t(bottom), lastCol(st), uint16_t(bottom - top + 1),
+              fill.cell);
 }
 
 void resetWholeRegion(EmulationState* st)

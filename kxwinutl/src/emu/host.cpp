@@ -9,10 +9,7 @@ namespace kxwinutl::emu {
 
 uint16_t g_vtDefaultAttr = 0xFFFF;
 
-bool hasHostOutput(const EmulationState* st)
-{
-    return st->pfnSendByte2 || st->pfnSendByte;
-}
+bool hasHostOutput(const EmulationState* st) { return st->pfnSendByte2 || st->pfnSendByte; }
 
 void sendByte(EmulationState* st, uint8_t b)
 {
@@ -86,9 +83,6 @@ uint8_t translateSet(uint8_t set, uint8_t b)
     return b;
 }
 
-void swapColours(uint8_t& attr)
-{
-    attr = uint8_t((attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
-}
+void swapColours(uint8_t& attr) { attr = uint8_t((attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07)); }
 
 } // namespace kxwinutl::emu

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint8_t kSwitchCrLf = 0x01;
 constexpr uint8_t kSwitchLfScrolls = 0x02;
-constexpr uint8_t kTurnaroundChars[4] = {3, 13, 4, 19};   // ETX, CR, EOT, DC3
+constexpr uint8_t kTurnaroundChars[4] = {3, 13, 4, 19}; // ETX, CR, EOT, DC3
 
 uint8_t turnaroundValue(const EmulationState* st) { return (st->fbSwitches >> 4) & 0x03; }
 
@@ -132,9 +132,8 @@ void state3101Escape(EmulationState* st, uint8_t b)
 
 } // namespace kxwinutl::emu
 
-extern "C" KXWINUTL_API void EmuSet3101Switches(EmulationState* pEmu, uint16_t fAutoWrap,
-                                                 uint16_t fCrLf, uint16_t fLfScroll,
-                                                 uint16_t usTurnaround)
+extern "C" KXWINUTL_API void EmuSet3101Switches(EmulationState* pEmu, uint16_t fAutoWrap, uint16_t fCrLf,
+                                                uint16_t fLfScroll, uint16_t usTurnaround)
 {
     if (!pEmu || pEmu->sEmulation != EMU_IBM3101)
         return;

@@ -14,10 +14,10 @@
 namespace kxwinutl::kbd {
 
 // Keyboard mode bits (the emulation's fbKeyboard).
-inline constexpr uint8_t kCursorKeysApplication = EMU_KBD_APPCURSOR;  // cursor keys send ESC O x
-inline constexpr uint8_t kKeypadNumeric = EMU_KBD_NUMPAD;              // keypad sends digits
-inline constexpr uint8_t kVt52Keys = EMU_KBD_VT52KEYS;                 // VT100 uses its VT52 tables
-inline constexpr uint8_t kKeyboardNewLine = EMU_KBD_NEWLINEMODE;       // for the application only
+inline constexpr uint8_t kCursorKeysApplication = EMU_KBD_APPCURSOR; // cursor keys send ESC O x
+inline constexpr uint8_t kKeypadNumeric = EMU_KBD_NUMPAD;            // keypad sends digits
+inline constexpr uint8_t kVt52Keys = EMU_KBD_VT52KEYS;               // VT100 uses its VT52 tables
+inline constexpr uint8_t kKeyboardNewLine = EMU_KBD_NEWLINEMODE;     // for the application only
 
 // Emulation numbers as far as the translation tells them apart.
 inline constexpr int kEmulationTty = EMU_TTY;
@@ -43,8 +43,7 @@ const KeyTableSet* keyTablesFor(int emulation, uint8_t fbKeyboard);
 
 // The string sent for the key, or nothing when the emulation has no entry for it (the
 // application then sends the character itself, or nothing).
-std::optional<std::string> translateKey(int emulation, uint8_t fbKeyboard, uint8_t ch,
-                                        uint8_t scan);
+std::optional<std::string> translateKey(int emulation, uint8_t fbKeyboard, uint8_t ch, uint8_t scan);
 
 // Hands text over the way every text query of the library does: *pLength 0 only asks for
 // the size needed (text length + 1); a smaller length gives 122 and the size needed; a null
@@ -53,7 +52,8 @@ std::optional<std::string> translateKey(int emulation, uint8_t fbKeyboard, uint8
 template <typename Length>
 uint16_t handOverText(std::string_view text, Length* pLength, char* pBuffer)
 {
-    if (pLength == nullptr) return kStatusInvalidParameter;
+    if (pLength == nullptr)
+        return kStatusInvalidParameter;
     const auto needed = static_cast<Length>(text.size() + 1);
     if (*pLength == 0) {
         *pLength = needed;
@@ -63,11 +63,12 @@ uint16_t handOverText(std::string_view text, Length* pLength, char* pBuffer)
         *pLength = needed;
         return kStatusBufferTooSmall;
     }
-    if (pBuffer == nullptr) return kStatusInvalidParameter;
+    if (pBuffer == nullptr)
+        return kStatusInvalidParameter;
     text.copy(pBuffer, text.size());
     pBuffer[text.size()] = '\0';
     *pLength = needed;
     return kStatusOk;
 }
 
-}  // namespace kxwinutl::kbd
+} // namespace kxwinutl::kbd

@@ -11,7 +11,7 @@ namespace kxwinutl::kbd {
 // off and the function keys (character 0), found by its scan code alone.
 struct BlockKey {
     uint8_t bScan;
-    const char* pszName;  // label only; the translation does not use it
+    const char* pszName; // label only; the translation does not use it
     const char* pszText;
 };
 
@@ -33,7 +33,7 @@ struct KeyTableSet {
 };
 
 extern const KeyTableSet kTtyTables;
-extern const KeyTableSet kAnsiTables;  // ANSI-BBS, ANSI-EXT and AVATAR
+extern const KeyTableSet kAnsiTables; // ANSI-BBS, ANSI-EXT and AVATAR
 extern const KeyTableSet kVt100Tables;
 extern const KeyTableSet kVt52Tables;
 extern const KeyTableSet kIbm3101Tables;
@@ -41,4 +41,4 @@ extern const KeyTableSet kIbm3101Tables;
 // Digits and point of the VT100/VT52 keypad in numeric mode, tried before the keypad table.
 extern const std::span<const BlockKey> kKeypadDigits;
 
-}  // namespace kxwinutl::kbd
+} // namespace kxwinutl::kbd

@@ -9,7 +9,7 @@ namespace kxwinutl::emu {
 
 namespace {
 
-constexpr uint16_t kMaxWindowSide = 32767;   // keeps every row length within a 16-bit byte count
+constexpr uint16_t kMaxWindowSide = 32767; // keeps every row length within a 16-bit byte count
 
 // Rows and columns nonzero and within 16-bit coordinates; on the screen (handle 0) the window
 // must fit the screen's mode.
@@ -24,7 +24,7 @@ bool windowValid(HVIO h, uint16_t top, uint16_t left, uint16_t rows, uint16_t co
     VIOMODEINFO mode{};
     mode.cb = sizeof mode;
     if (slot<PFNVIOMODE>(kGetMode)(&mode, h) != 0)
-        return true;   // an output that cannot tell its size is taken at its word
+        return true; // an output that cannot tell its size is taken at its word
     return top + rows <= mode.row && left + cols <= mode.col;
 }
 
@@ -69,7 +69,7 @@ void reset(EmulationState* st)
     st->usSavedRow = st->usSavedCol = 0;
     st->fSavedOriginMode = st->bSavedCharsetG0 = st->bSavedCharsetG1 = st->fSavedShiftOut = 0;
     st->fSavedReverseAttr = 0;
-    st->bSavedAttr = kDefaultAttr;   // a restore without a save gives the reset attribute
+    st->bSavedAttr = kDefaultAttr; // a restore without a save gives the reset attribute
     st->fScreenReverse = st->fReverseAttr = st->fVT52 = 0;
     clearParams(st);
     st->usReqParms = 0;

@@ -24,6 +24,6 @@ extern "C" KXWINUTL_API uint16_t EmuRegisterVioFn(uint16_t usSlot, PFNEMUVIO pfn
     if (usSlot >= kSlotCount)
         return 87;
     g_output[usSlot] = pfn ? pfn : g_defaultOutput[usSlot];
-    kxwinutl::vio::bumpGeneration();   // emulations drop what they knew of the slots
+    kxwinutl::vio::bumpGeneration(); // emulations drop what they knew of the slots
     return 0;
 }

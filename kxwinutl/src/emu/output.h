@@ -12,29 +12,68 @@
 namespace kxwinutl::emu {
 
 enum Slot : uint16_t {
-    kGetBuf = 0, kShowBuf, kGetCurPos, kSetCurPos, kGetCurType, kSetCurType, kGetMode, kSetMode,
-    kReadCellStr, kReadCharStr, kWrtCellStr, kScrollDn, kScrollUp, kScrollLf, kScrollRt,
-    kWrtNCell, kSlotCount
+    kGetBuf = 0,
+    kShowBuf,
+    kGetCurPos,
+    kSetCurPos,
+    kGetCurType,
+    kSetCurType,
+    kGetMode,
+    kSetMode,
+    kReadCellStr,
+    kReadCharStr,
+    kWrtCellStr,
+    kScrollDn,
+    kScrollUp,
+    kScrollLf,
+    kScrollRt,
+    kWrtNCell,
+    kSlotCount
 };
 
 extern std::array<PFNEMUVIO, kSlotCount> g_output;
 extern const std::array<PFNEMUVIO, kSlotCount> g_defaultOutput;
 
 template <typename Fn>
-inline Fn slot(Slot s) { return reinterpret_cast<Fn>(g_output[s]); }
+inline Fn slot(Slot s)
+{
+    return reinterpret_cast<Fn>(g_output[s]);
+}
 
 inline bool isDefault(Slot s) { return g_output[s] == g_defaultOutput[s]; }
 
-inline void outGetBuf(EmulationState* st, void** buf, uint16_t* cb) { slot<PFNVIOGETBUF>(kGetBuf)(buf, cb, st->hOutput); }
-inline void outShowBuf(EmulationState* st, uint16_t off, uint16_t cb) { slot<PFNVIOSHOWBUF>(kShowBuf)(off, cb, st->hOutput); }
-inline uint16_t outGetCurPos(EmulationState* st, uint16_t* row, uint16_t* col) { return slot<PFNVIOGETCURPOS>(kGetCurPos)(row, col, st->hOutput); }
-inline uint16_t outGetCurType(EmulationState* st, VIOCURSORINFO* ci) { return slot<PFNVIOCURTYPE>(kGetCurType)(ci, st->hOutput); }
+inline void outGetBuf(EmulationState* st, void** buf, uint16_t* cb)
+{
+    slot<PFNVIOGETBUF>(kGetBuf)(buf, cb, st->hOutput);
+}
+inline void outShowBuf(EmulationState* st, uint16_t off, uint16_t cb)
+{
+    slot<PFNVIOSHOWBUF>(kShowBuf)(off, cb, st->hOutput);
+}
+inline uint16_t outGetCurPos(EmulationState* st, uint16_t* row, uint16_t* col)
+{
+    return slot<PFNVIOGETCURPOS>(kGetCurPos)(row, col, st->hOutput);
+}
+inline uint16_t outGetCurType(EmulationState* st, VIOCURSORINFO* ci)
+{
+    return slot<PFNVIOCURTYPE>(kGetCurType)(ci, st->hOutput);
+}
 inline void outSetCurType(EmulationState* st, VIOCURSORINFO* ci) { slot<PFNVIOCURTYPE>(kSetCurType)(ci, st->hOutput); }
 inline uint16_t outGetMode(EmulationState* st, VIOMODEINFO* mi) { return slot<PFNVIOMODE>(kGetMode)(mi, st->hOutput); }
-inline uint16_t outReadCellStr(EmulationState* st, uint8_t* buf, uint16_t* cb, uint16_t row, uint16_t col) { return slot<PFNVIOREADSTR>(kReadCellStr)(buf, cb, row, col, st->hOutput); }
-inline uint16_t outReadCharStr(EmulationState* st, uint8_t* buf, uint16_t* cb, uint16_t row, uint16_t col) { return slot<PFNVIOREADSTR>(kReadCharStr)(buf, cb, row, col, st->hOutput); }
-inline void outWrtCellStr(EmulationState* st, const uint8_t* cells, uint16_t cb, uint16_t row, uint16_t col) { slot<PFNVIOWRTCELLSTR>(kWrtCellStr)(cells, cb, row, col, st->hOutput); }
-inline void outScroll(EmulationState* st, Slot s, uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint16_t lines, const uint8_t* cell)
+inline uint16_t outReadCellStr(EmulationState* st, uint8_t* buf, uint16_t* cb, uint16_t row, uint16_t col)
+{
+    return slot<PFNVIOREADSTR>(kReadCellStr)(buf, cb, row, col, st->hOutput);
+}
+inline uint16_t outReadCharStr(EmulationState* st, uint8_t* buf, uint16_t* cb, uint16_t row, uint16_t col)
+{
+    return slot<PFNVIOREADSTR>(kReadCharStr)(buf, cb, row, col, st->hOutput);
+}
+inline void outWrtCellStr(EmulationState* st, const uint8_t* cells, uint16_t cb, uint16_t row, uint16_t col)
+{
+    slot<PFNVIOWRTCELLSTR>(kWrtCellStr)(cells, cb, row, col, st->hOutput);
+}
+inline void outScroll(EmulationState* st, Slot s, uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                      uint16_t lines, const uint8_t* cell)
 {
     slot<PFNVIOSCROLL>(s)(top, left, bottom, right, lines, cell, st->hOutput);
 }

@@ -14,10 +14,7 @@ namespace kxwinutl::emu {
 
 namespace {
 
-bool firstByte(const EmulationState* st)
-{
-    return st->usParamLast == 0 && st->asParams[0] == 0;
-}
+bool firstByte(const EmulationState* st) { return st->usParamLast == 0 && st->asParams[0] == 0; }
 
 // Handles the bytes every parameter state shares. True when the byte was taken.
 inline bool collectParameter(EmulationState* st, uint8_t b)
@@ -222,7 +219,7 @@ void csiFinalAnsi(EmulationState* st, uint8_t final)
             setCursor(st, st->usSavedRow, st->usSavedCol);
         break;
     case 'x': requestTerminalParameters(st); break;
-    default: break;   // `R` and unknown finals end the sequence
+    default: break; // `R` and unknown finals end the sequence
     }
 }
 
@@ -249,7 +246,7 @@ void stateCsi(EmulationState* st, uint8_t b)
 void stateAnsiMode(EmulationState* st, uint8_t b)
 {
     if (b < 32 && b != 27) {
-        toGround(st);   // CAN, SUB and every other control byte end it
+        toGround(st); // CAN, SUB and every other control byte end it
         return;
     }
     if (collectParameter(st, b))

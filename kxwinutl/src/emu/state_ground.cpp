@@ -28,10 +28,7 @@ void insertWorkCell(EmulationState* st)
     outWrtCellStr(st, st->pLine, uint16_t(cb + 2), st->usCurRow, st->usCurCol);
 }
 
-bool destructiveBackspace(const EmulationState* st)
-{
-    return !isVT100(st);
-}
+bool destructiveBackspace(const EmulationState* st) { return !isVT100(st); }
 
 void backspace(EmulationState* st)
 {
@@ -48,10 +45,7 @@ void backspace(EmulationState* st)
     }
 }
 
-bool atTabStop(const EmulationState* st)
-{
-    return st->pTabStops[st->usCurCol - st->usLeft] != 0;
-}
+bool atTabStop(const EmulationState* st) { return st->pTabStops[st->usCurCol - st->usLeft] != 0; }
 
 void horizontalTab(EmulationState* st)
 {
@@ -91,7 +85,7 @@ void writePrintable(EmulationState* st, uint8_t b)
         b = st->fConceal ? kBlank : translateCharset(st, b);
     uint16_t last = lastCol(st);
     if (st->fPendingWrap)
-        moveRight(st, 1, true);   // the pending wrap; a scroll on the way uses the work cell
+        moveRight(st, 1, true); // the pending wrap; a scroll on the way uses the work cell
     st->chWork = b;
     // In insert mode the byte that wrapped is inserted on the new row like any other.
     if (st->fInsert && st->usCurCol < last) {

@@ -22,10 +22,7 @@ constexpr const char kPrinterReady[] = "\x1b[10n";
 constexpr const char kNoPrinter[] = "\x1b[13n";
 
 // Control bytes that an escape sequence carries out and then goes on with (not CAN, SUB, ESC).
-bool carriedOutInEscape(uint8_t b)
-{
-    return b < 32 && b != 24 && b != 26 && b != 27;
-}
+bool carriedOutInEscape(uint8_t b) { return b < 32 && b != 24 && b != 26 && b != 27; }
 
 void clearTabStops(EmulationState* st, uint16_t mode)
 {
@@ -151,7 +148,7 @@ bool csiFinalVt100(EmulationState* st, uint8_t final)
     case 'n': deviceStatusReport(st); return true;
     case 'r': setScrollingRegion(st); return true;
     case 's':
-    case 'u': return true;   // not VT100 sequences
+    case 'u': return true; // not VT100 sequences
     default: return false;
     }
 }
@@ -196,7 +193,7 @@ void setDecMode(EmulationState* st, uint16_t mode, bool set)
         st->fbPrinter = set ? uint16_t(st->fbPrinter | kPrinterExtent) : uint16_t(st->fbPrinter & ~kPrinterExtent);
         break;
     case 25: cursorVisibility(st, set); break;
-    default: break;   // 3 (column mode) and unknown modes change nothing
+    default: break; // 3 (column mode) and unknown modes change nothing
     }
 }
 

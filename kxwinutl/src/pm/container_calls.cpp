@@ -44,8 +44,8 @@ void placeSplitBar(ContainerWidget* cnr, int16_t splitColumn, uint32_t percent)
         cnr->view()->setColumnWidth(splitColumn, width - left);
 }
 
-uint32_t buildColumns(ContainerWidget* cnr, uint16_t count, ColumnSpec* columns, int16_t splitColumn,
-                      uint32_t percent, PFNCNRSORT sort)
+uint32_t buildColumns(ContainerWidget* cnr, uint16_t count, ColumnSpec* columns, int16_t splitColumn, uint32_t percent,
+                      PFNCNRSORT sort)
 {
     if (!cnr || (count && !columns))
         return 0;
@@ -56,21 +56,20 @@ uint32_t buildColumns(ContainerWidget* cnr, uint16_t count, ColumnSpec* columns,
     return 0;
 }
 
-}
+} // namespace
 
 extern "C" {
 
-KXWINUTL_API uint32_t CnCreateDetailsView(HWND hwndCnr, uint16_t usCount, ColumnSpec* pColumns,
-                                          int16_t sSplitColumn, uint32_t ulSplitPercent, HMODULE_KX)
+KXWINUTL_API uint32_t CnCreateDetailsView(HWND hwndCnr, uint16_t usCount, ColumnSpec* pColumns, int16_t sSplitColumn,
+                                          uint32_t ulSplitPercent, HMODULE_KX)
 {
     // There are no string resources to load titles from: a column with an id and no text
     // keeps an empty title.
     return buildColumns(containerFromHandle(hwndCnr), usCount, pColumns, sSplitColumn, ulSplitPercent, nullptr);
 }
 
-KXWINUTL_API uint32_t CnCreateDetailsView2(HWND hwndCnr, uint16_t usCount, ColumnSpec* pColumns,
-                                           int16_t sSplitColumn, uint32_t ulSplitPercent,
-                                           uint32_t, PFNCNRSORT pfnSort)
+KXWINUTL_API uint32_t CnCreateDetailsView2(HWND hwndCnr, uint16_t usCount, ColumnSpec* pColumns, int16_t sSplitColumn,
+                                           uint32_t ulSplitPercent, uint32_t, PFNCNRSORT pfnSort)
 {
     return buildColumns(containerFromHandle(hwndCnr), usCount, pColumns, sSplitColumn, ulSplitPercent, pfnSort);
 }
@@ -85,8 +84,7 @@ KXWINUTL_API uint32_t CnDestroyDetailsView(HWND hwndCnr, uint16_t, ColumnSpec*)
     return 0;
 }
 
-KXWINUTL_API uint32_t CnSetView(HWND hwndCnr, const char* pszTitle, uint32_t flView,
-                                uint32_t flExtraAttr, uint32_t)
+KXWINUTL_API uint32_t CnSetView(HWND hwndCnr, const char* pszTitle, uint32_t flView, uint32_t flExtraAttr, uint32_t)
 {
     ContainerWidget* cnr = containerFromHandle(hwndCnr);
     if (!cnr)
@@ -180,5 +178,4 @@ KXWINUTL_API uint32_t CnMoveRecord(HWND hwndCnr, PMINIRECORDCORE pRecord, PMINIR
     cnr->invalidateRecord(nullptr);
     return 1;
 }
-
 }

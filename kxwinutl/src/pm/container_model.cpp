@@ -31,14 +31,11 @@ Qt::Alignment alignmentOf(uint32_t fl)
 
 bool isHidden(PMINIRECORDCORE r) { return (r->flRecordAttr & CRA_FILTERED) != 0; }
 
-}
+} // namespace
 
-ContainerModel::ContainerModel(QObject* parent)
-    : QAbstractTableModel(parent)
+ContainerModel::ContainerModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    formatDate = [](const CDATE& d) {
-        return QLocale().toString(QDate(d.year, d.month, d.day), QLocale::ShortFormat);
-    };
+    formatDate = [](const CDATE& d) { return QLocale().toString(QDate(d.year, d.month, d.day), QLocale::ShortFormat); };
     formatTime = [](const CTIME& t) {
         return QLocale().toString(QTime(t.hours, t.minutes, t.seconds), QLocale::LongFormat).section(' ', 0, 0);
     };
@@ -77,12 +74,10 @@ QVariant ContainerModel::data(const QModelIndex& index, int role) const
     PMINIRECORDCORE record = rows_[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return text(record, index.column());
+    case Qt::EditRole: return text(record, index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignmentOf(fields_[static_cast<size_t>(index.column())].flData));
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -141,10 +136,7 @@ void ContainerModel::insertAt(size_t position, const std::vector<PMINIRECORDCORE
     endResetModel();
 }
 
-bool ContainerModel::lessThan(PMINIRECORDCORE a, PMINIRECORDCORE b) const
-{
-    return sort_(a, b, sortStorage_) < 0;
-}
+bool ContainerModel::lessThan(PMINIRECORDCORE a, PMINIRECORDCORE b) const { return sort_(a, b, sortStorage_) < 0; }
 
 void ContainerModel::insertSorted(const std::vector<PMINIRECORDCORE>& records)
 {
@@ -288,4 +280,4 @@ bool ContainerModel::commitEdit(PMINIRECORDCORE record, int column, const QStrin
     return true;
 }
 
-}
+} // namespace kxwinutl

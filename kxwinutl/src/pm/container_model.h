@@ -38,8 +38,8 @@ public:
     void filter(PFNCNRFILTER keep, void* storage);
 
     PMINIRECORDCORE recordAtRow(int row) const;
-    int rowOf(PMINIRECORDCORE record) const;  // -1 when not in view
-    size_t positionOf(PMINIRECORDCORE record) const;  // records().size() when absent
+    int rowOf(PMINIRECORDCORE record) const;         // -1 when not in view
+    size_t positionOf(PMINIRECORDCORE record) const; // records().size() when absent
     void invalidate(PMINIRECORDCORE record);
 
     QString text(PMINIRECORDCORE record, int column) const;
@@ -59,12 +59,12 @@ private:
 
     std::vector<FieldInfo> fields_;
     std::vector<PMINIRECORDCORE> order_;
-    std::vector<PMINIRECORDCORE> rows_;  // records in view, in container order
+    std::vector<PMINIRECORDCORE> rows_; // records in view, in container order
     PFNCNRSORT sort_ = nullptr;
     void* sortStorage_ = nullptr;
     ContainerEditHandler* editHandler_ = nullptr;
 };
 
-}
+} // namespace kxwinutl
 
 #endif

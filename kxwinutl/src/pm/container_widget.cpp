@@ -26,8 +26,7 @@ namespace {
 // while the view is not in the middle of closing the editor.
 class EditDelegate : public QStyledItemDelegate {
 public:
-    EditDelegate(ContainerModel* model, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model) {}
+    EditDelegate(ContainerModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) { }
 
     // An in-place editor is open (from its creation until it is destroyed).
     bool editing() const { return openEditors_ > 0; }
@@ -62,10 +61,13 @@ public:
         QPointer<ContainerModel> model(model_);
         --openEditors_;
         QStyledItemDelegate::destroyEditor(editor, index);
-        QMetaObject::invokeMethod(model_, [model, record, column] {
-            if (model && model->editHandler() && record)
-                model->editHandler()->endEdit(record, column);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            model_,
+            [model, record, column] {
+                if (model && model->editHandler() && record)
+                    model->editHandler()->endEdit(record, column);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -73,7 +75,7 @@ private:
     mutable int openEditors_ = 0;
 };
 
-}
+} // namespace
 
 struct ContainerWidget::Private {
     ContainerModel* model = nullptr;
@@ -85,8 +87,7 @@ struct ContainerWidget::Private {
     bool columnsSized = false;
 };
 
-ContainerWidget::ContainerWidget(QWidget* parent)
-    : QWidget(parent), d(std::make_unique<Private>())
+ContainerWidget::ContainerWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>())
 {
     d->model = new ContainerModel(this);
     d->title = new QLabel(this);
@@ -196,7 +197,10 @@ void ContainerWidget::insertDetailFieldInfo(const std::vector<FieldInfo>& fields
 
 void ContainerWidget::removeAllDetailFieldInfo() { d->model->setFields({}); }
 int ContainerWidget::columnCount() const { return d->model->columnCount(); }
-const FieldInfo& ContainerWidget::fieldInfo(int column) const { return d->model->fields().at(static_cast<size_t>(column)); }
+const FieldInfo& ContainerWidget::fieldInfo(int column) const
+{
+    return d->model->fields().at(static_cast<size_t>(column));
+}
 
 PMINIRECORDCORE ContainerWidget::allocRecords(uint32_t cbExtra, uint32_t count)
 {
@@ -217,7 +221,7 @@ std::vector<PMINIRECORDCORE> chain(PMINIRECORDCORE first, uint32_t count)
         out.push_back(r);
     return out;
 }
-}
+} // namespace
 
 void ContainerWidget::insertRecords(PMINIRECORDCORE first, uint32_t count, PMINIRECORDCORE after)
 {
@@ -279,7 +283,10 @@ bool ContainerWidget::setOrder(const std::vector<uint32_t>& order, PFNCNRSORT so
 }
 void ContainerWidget::filter(PFNCNRFILTER keep, void* storage) { d->model->filter(keep, storage); }
 size_t ContainerWidget::visibleCount() const { return static_cast<size_t>(d->model->rowCount()); }
-PMINIRECORDCORE ContainerWidget::visibleRecordAt(size_t row) const { return d->model->recordAtRow(static_cast<int>(row)); }
+PMINIRECORDCORE ContainerWidget::visibleRecordAt(size_t row) const
+{
+    return d->model->recordAtRow(static_cast<int>(row));
+}
 
 PMINIRECORDCORE ContainerWidget::selectedRecord() const
 {
@@ -317,8 +324,9 @@ void ContainerWidget::setSelected(PMINIRECORDCORE record, bool selected)
     if (selected && d->view->selectionMode() == QAbstractItemView::SingleSelection)
         sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
-        sel->select(index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                               | QItemSelectionModel::Rows);
+        sel->select(index,
+                    (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                        QItemSelectionModel::Rows);
 }
 
 void ContainerWidget::selectAll(bool selected)
@@ -371,8 +379,14 @@ void ContainerWidget::setViewAttributes(uint32_t flView, uint32_t flWindowAttr)
 uint32_t ContainerWidget::viewFlags() const { return d->flView; }
 uint32_t ContainerWidget::windowAttributes() const { return d->flWindowAttr; }
 
-void ContainerWidget::setDateFormatter(std::function<QString(const CDATE&)> format) { d->model->formatDate = std::move(format); }
-void ContainerWidget::setTimeFormatter(std::function<QString(const CTIME&)> format) { d->model->formatTime = std::move(format); }
+void ContainerWidget::setDateFormatter(std::function<QString(const CDATE&)> format)
+{
+    d->model->formatDate = std::move(format);
+}
+void ContainerWidget::setTimeFormatter(std::function<QString(const CTIME&)> format)
+{
+    d->model->formatTime = std::move(format);
+}
 
 void ContainerWidget::setEditHandler(ContainerEditHandler* handler) { d->model->setEditHandler(handler); }
 ContainerEditHandler* ContainerWidget::editHandler() const { return d->model->editHandler(); }
@@ -395,4 +409,4 @@ ContainerWidget* containerFromHandle(HWND hwnd)
     return qobject_cast<ContainerWidget*>(static_cast<QObject*>(static_cast<QWidget*>(hwnd)));
 }
 
-}
+} // namespace kxwinutl

@@ -26,7 +26,7 @@ RecordPrefix* prefixOf(PMINIRECORDCORE record)
     return reinterpret_cast<RecordPrefix*>(reinterpret_cast<char*>(record) - sizeof(RecordPrefix));
 }
 
-}
+} // namespace
 
 PMINIRECORDCORE AllocRecordBlock(size_t recordSize, uint32_t count)
 {
@@ -60,4 +60,4 @@ void FreeBlockRecord(PMINIRECORDCORE record)
         std::free(block);
 }
 
-}
+} // namespace kxwinutl

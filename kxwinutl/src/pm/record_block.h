@@ -19,6 +19,6 @@ PMINIRECORDCORE AllocRecordBlock(size_t recordSize, uint32_t count);
 // Frees one record of a block; the block goes with its last record. Null is ignored.
 void FreeBlockRecord(PMINIRECORDCORE record);
 
-}
+} // namespace kxwinutl
 
 #endif

@@ -11,10 +11,7 @@
 
 namespace {
 
-QWidget* control(HWND dlg, uint16_t id)
-{
-    return kxwinutl::windowFromId(static_cast<QWidget*>(dlg), id);
-}
+QWidget* control(HWND dlg, uint16_t id) { return kxwinutl::windowFromId(static_cast<QWidget*>(dlg), id); }
 
 // A spin button that steps through a list of texts.
 class TextSpinBox : public QSpinBox {
@@ -28,7 +25,7 @@ protected:
     int valueFromText(const QString& text) const override { return static_cast<int>(texts.indexOf(text)); }
 };
 
-}
+} // namespace
 
 extern "C" {
 
@@ -86,8 +83,8 @@ KXWINUTL_API uint32_t UtilTextSpinButtonInit(HWND hwndDlg, uint16_t idItem, cons
     return 1;
 }
 
-KXWINUTL_API uint32_t UtilComboBoxInit(HWND hwndDlg, uint16_t idItem, const char* const* apszTexts,
-                                       uint32_t ulCount, int32_t sSelect)
+KXWINUTL_API uint32_t UtilComboBoxInit(HWND hwndDlg, uint16_t idItem, const char* const* apszTexts, uint32_t ulCount,
+                                       int32_t sSelect)
 {
     auto* combo = qobject_cast<QComboBox*>(control(hwndDlg, idItem));
     if (!combo)
@@ -103,5 +100,4 @@ KXWINUTL_API uint32_t UtilComboBoxInit(HWND hwndDlg, uint16_t idItem, const char
     combo->setCurrentIndex(sSelect);
     return 1;
 }
-
 }

@@ -29,5 +29,4 @@ KXWINUTL_API DATETIME* UtilCDATETIME2DateTime(const CDATE* pcdate, const CTIME* 
     pdt->seconds = pctime->seconds;
     return pdt;
 }
-
 }

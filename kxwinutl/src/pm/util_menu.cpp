@@ -16,7 +16,7 @@ QAction* actionWithId(QMenu* menu, uint16_t id)
     return nullptr;
 }
 
-}
+} // namespace
 
 extern "C" {
 
@@ -38,5 +38,4 @@ KXWINUTL_API uint32_t UtilSetCascade(HWND hwndMenu, uint16_t idItem, uint16_t id
     sub->setProperty("kxConditionalCascade", true);
     return 1;
 }
-
 }

@@ -13,7 +13,7 @@ namespace {
 
 class TalkingFilter : public QObject {
 public:
-    explicit TalkingFilter(TalkingControl* entry, QObject* parent) : QObject(parent), entry_(entry) {}
+    explicit TalkingFilter(TalkingControl* entry, QObject* parent) : QObject(parent), entry_(entry) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -40,7 +40,7 @@ private:
     TalkingControl* entry_;
 };
 
-}
+} // namespace
 
 extern "C" {
 
@@ -57,5 +57,4 @@ KXWINUTL_API uint32_t UtilSetTalkingControls(uint32_t ulCount, TalkingControl* a
     }
     return ulCount;
 }
-
 }

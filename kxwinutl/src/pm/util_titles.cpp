@@ -13,7 +13,7 @@ QWidget* widget(HWND hwnd) { return static_cast<QWidget*>(hwnd); }
 
 QString cut(const char* text) { return QString::fromUtf8(text).left(kTaskTitleMax); }
 
-}
+} // namespace
 
 extern "C" {
 
@@ -37,7 +37,8 @@ KXWINUTL_API uint32_t UtilSetDlgTaskTitle(HWND hwnd, const char* pszText1, const
         return 0;
     QString title;
     if (pszText1 && pszText2)
-        title = QStringLiteral("%1 - %2").arg(QString::fromUtf8(pszText1), QString::fromUtf8(pszText2)).left(kTaskTitleMax);
+        title =
+            QStringLiteral("%1 - %2").arg(QString::fromUtf8(pszText1), QString::fromUtf8(pszText2)).left(kTaskTitleMax);
     else if (pszText1 || pszText2)
         title = cut(pszText1 ? pszText1 : pszText2);
     widget(hwnd)->setWindowTitle(title);
@@ -62,5 +63,4 @@ KXWINUTL_API uint32_t UtilRestoreWinIfIconic(HWND hwnd)
     }
     return 1;
 }
-
 }

@@ -7,8 +7,8 @@
 
 extern "C" {
 
-KXWINUTL_API HWND UtilCreateStdWindow(HWND hwndParent, uint32_t, uint32_t*, const char*, const char* pszTitle,
-                                      uint32_t, uint16_t, uint16_t idResource, HWND* phwndClient, void*)
+KXWINUTL_API HWND UtilCreateStdWindow(HWND hwndParent, uint32_t, uint32_t*, const char*, const char* pszTitle, uint32_t,
+                                      uint16_t, uint16_t idResource, HWND* phwndClient, void*)
 {
     auto* frame = new QWidget(static_cast<QWidget*>(hwndParent), hwndParent ? Qt::Window : Qt::WindowFlags());
     frame->setWindowTitle(QString::fromUtf8(pszTitle ? pszTitle : ""));
@@ -22,5 +22,4 @@ KXWINUTL_API HWND UtilCreateStdWindow(HWND hwndParent, uint32_t, uint32_t*, cons
         *phwndClient = client;
     return frame;
 }
-
 }

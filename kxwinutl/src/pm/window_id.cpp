@@ -40,4 +40,4 @@ QWidget* windowFromId(const QWidget* parent, uint16_t id)
     return nullptr;
 }
 
-}
+} // namespace kxwinutl

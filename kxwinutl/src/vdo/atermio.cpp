@@ -40,8 +40,7 @@ uint16_t wrtCellStr(const uint8_t* cells, uint16_t cb, uint16_t row, uint16_t co
     return 0;
 }
 
-uint16_t scrollUp(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t lines, const uint8_t* cell,
-                  HVIO h)
+uint16_t scrollUp(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t lines, const uint8_t* cell, HVIO h)
 {
     VdoScrollWindowUp(h, cell, lines);
     return 0;
@@ -54,17 +53,32 @@ uint16_t wrtNCell(const uint8_t* cell, uint16_t times, uint16_t row, uint16_t co
 }
 
 template <typename Fn>
-PFNEMUVIO fn(Fn f) { return reinterpret_cast<PFNEMUVIO>(f); }
+PFNEMUVIO fn(Fn f)
+{
+    return reinterpret_cast<PFNEMUVIO>(f);
+}
 
 } // namespace
 
 extern "C" KXWINUTL_API uint16_t VdoRegisterAtermio(int32_t fRegister)
 {
     const PFNEMUVIO none = fn(notSupported);
-    const PFNEMUVIO adapters[16] = {
-        none, none, fn(getCurPos), fn(setCurPos), fn(getCurType), fn(setCurType), none, none,
-        fn(readStr<VdoWindowReadCellStr>), fn(readStr<VdoWindowReadCharStr>), fn(wrtCellStr),
-        none, fn(scrollUp), none, none, fn(wrtNCell)};
+    const PFNEMUVIO adapters[16] = {none,
+                                    none,
+                                    fn(getCurPos),
+                                    fn(setCurPos),
+                                    fn(getCurType),
+                                    fn(setCurType),
+                                    none,
+                                    none,
+                                    fn(readStr<VdoWindowReadCellStr>),
+                                    fn(readStr<VdoWindowReadCharStr>),
+                                    fn(wrtCellStr),
+                                    none,
+                                    fn(scrollUp),
+                                    none,
+                                    none,
+                                    fn(wrtNCell)};
     for (uint16_t s = 0; s < 16; ++s)
         EmuRegisterVioFn(s, fRegister ? adapters[s] : nullptr);
     return 0;

@@ -16,7 +16,7 @@ constexpr size_t kBytesPerCell = 2 + 1 + sizeof(VdoStackEntry);
 void pointArrays(DisplayObject* o, uint8_t* arrays)
 {
     size_t n = cellCount(o);
-    o->pStack = reinterpret_cast<VdoStackEntry*>(arrays);   // first: keeps its alignment
+    o->pStack = reinterpret_cast<VdoStackEntry*>(arrays); // first: keeps its alignment
     o->pCells = arrays + n * sizeof(VdoStackEntry);
     o->pChanged = o->pCells + n * 2;
 }
@@ -30,8 +30,7 @@ void fillCells(DisplayObject* o)
 }
 
 // Writes one run of cells of row segment [ix, ix + n) that are changed and uncovered.
-void writeVisibleRuns(const Manager& m, DisplayObject* o, size_t ix, uint32_t sr, uint32_t sc,
-                      uint32_t n)
+void writeVisibleRuns(const Manager& m, DisplayObject* o, size_t ix, uint32_t sr, uint32_t sc, uint32_t n)
 {
     uint32_t i = 0;
     while (i < n) {
@@ -41,8 +40,8 @@ void writeVisibleRuns(const Manager& m, DisplayObject* o, size_t ix, uint32_t sr
         while (i < n && o->pChanged[ix + i] && o->pStack[ix + i].usAbove == 0)
             ++i;
         if (i > start)
-            VioWrtCellStr(o->pCells + (ix + start) * 2, uint16_t((i - start) * 2), uint16_t(sr),
-                          uint16_t(sc + start), m.screen);
+            VioWrtCellStr(o->pCells + (ix + start) * 2, uint16_t((i - start) * 2), uint16_t(sr), uint16_t(sc + start),
+                          m.screen);
     }
 }
 
@@ -93,9 +92,8 @@ uint32_t writeCells(DisplayObject* o, size_t ix, const uint8_t* cells, size_t co
 
 extern "C" {
 
-KXWINUTL_API DisplayObject* VdoCreateDisplayObject(DisplayObject* pObj, uint32_t ulRows,
-                                                   uint32_t ulCols, uint8_t bFillAttr,
-                                                   uint8_t chFill)
+KXWINUTL_API DisplayObject* VdoCreateDisplayObject(DisplayObject* pObj, uint32_t ulRows, uint32_t ulCols,
+                                                   uint8_t bFillAttr, uint8_t chFill)
 {
     if (ulRows == 0 || ulCols == 0)
         return nullptr;
@@ -138,8 +136,7 @@ KXWINUTL_API uint16_t VdoFreeDisplayObject(DisplayObject* pObj, int32_t fWhole)
     return 0;
 }
 
-KXWINUTL_API void VdoDisplayObjectLine(DisplayObject* pObj, uint32_t ulRow, uint32_t ulCol,
-                                       uint32_t ulCount)
+KXWINUTL_API void VdoDisplayObjectLine(DisplayObject* pObj, uint32_t ulRow, uint32_t ulCol, uint32_t ulCount)
 {
     if (!pObj || !pObj->pCells || ulRow >= pObj->ulRows || ulCol >= pObj->ulCols)
         return;
@@ -217,10 +214,7 @@ KXWINUTL_API DisplayObject* VdoCreatePrimalObject(HVIO hvio)
     return primal;
 }
 
-KXWINUTL_API DisplayObject* VdoInitialize(HVIO hvio)
-{
-    return VdoCreatePrimalObject(hvio);
-}
+KXWINUTL_API DisplayObject* VdoInitialize(HVIO hvio) { return VdoCreatePrimalObject(hvio); }
 
 KXWINUTL_API DisplayObject* VdoGetPrimalObject(void)
 {

@@ -15,9 +15,9 @@ struct Manager {
     HVIO screen = 0;
     uint32_t rows = 0;
     uint32_t cols = 0;
-    std::vector<DisplayObject*> windows;   // slot 0: the primal object; null: free
-    std::vector<uint8_t> shown;            // per slot: the window is in the stacks
-    std::vector<uint16_t> owner;           // per screen cell: the window showing it
+    std::vector<DisplayObject*> windows; // slot 0: the primal object; null: free
+    std::vector<uint8_t> shown;          // per slot: the window is in the stacks
+    std::vector<uint16_t> owner;         // per screen cell: the window showing it
     uint16_t cursorWindow = 0;
     VIOCURSORINFO startCursorType{};
     uint16_t startCurRow = 0;

@@ -29,8 +29,7 @@ uint32_t writeString(uint16_t hwnd, const char* psz, uint32_t row, uint32_t col,
 }
 
 // Changes byte `part` (0 character, 1 attribute) of count cells to value.
-uint32_t writeNPart(uint16_t hwnd, int part, uint8_t value, uint32_t count, uint32_t row,
-                    uint32_t col)
+uint32_t writeNPart(uint16_t hwnd, int part, uint8_t value, uint32_t count, uint32_t row, uint32_t col)
 {
     Lock lock(manager().mutex);
     DisplayObject* o = window(hwnd);
@@ -71,20 +70,19 @@ void tab(DisplayObject* o, uint32_t row, uint32_t& col)
 
 extern "C" {
 
-KXWINUTL_API uint32_t VdoWindowWrtCharStr(uint16_t hwnd, const char* psz, uint32_t ulRow,
-                                          uint32_t ulCol)
+KXWINUTL_API uint32_t VdoWindowWrtCharStr(uint16_t hwnd, const char* psz, uint32_t ulRow, uint32_t ulCol)
 {
     return writeString(hwnd, psz, ulRow, ulCol, -1);
 }
 
-KXWINUTL_API uint32_t VdoWindowWrtCharStrAtt(uint16_t hwnd, const char* psz, uint32_t ulRow,
-                                             uint32_t ulCol, uint8_t bAttr)
+KXWINUTL_API uint32_t VdoWindowWrtCharStrAtt(uint16_t hwnd, const char* psz, uint32_t ulRow, uint32_t ulCol,
+                                             uint8_t bAttr)
 {
     return writeString(hwnd, psz, ulRow, ulCol, bAttr);
 }
 
-KXWINUTL_API uint32_t VdoWindowWrtCellStr(uint16_t hwnd, const uint8_t* pCells, uint32_t ulCount,
-                                          uint32_t ulRow, uint32_t ulCol)
+KXWINUTL_API uint32_t VdoWindowWrtCellStr(uint16_t hwnd, const uint8_t* pCells, uint32_t ulCount, uint32_t ulRow,
+                                          uint32_t ulCol)
 {
     Lock lock(manager().mutex);
     DisplayObject* o = window(hwnd);
@@ -94,8 +92,8 @@ KXWINUTL_API uint32_t VdoWindowWrtCellStr(uint16_t hwnd, const uint8_t* pCells, 
     return writeCells(o, size_t(ulRow) * o->ulCols + ulCol, pCells, n);
 }
 
-KXWINUTL_API uint32_t VdoWindowWrtNCell(uint16_t hwnd, const uint8_t* pCell, uint32_t ulCount,
-                                        uint32_t ulRow, uint32_t ulCol)
+KXWINUTL_API uint32_t VdoWindowWrtNCell(uint16_t hwnd, const uint8_t* pCell, uint32_t ulCount, uint32_t ulRow,
+                                        uint32_t ulCol)
 {
     Lock lock(manager().mutex);
     DisplayObject* o = window(hwnd);
@@ -110,20 +108,18 @@ KXWINUTL_API uint32_t VdoWindowWrtNCell(uint16_t hwnd, const uint8_t* pCell, uin
     return writeCells(o, size_t(ulRow) * o->ulCols + ulCol, cells.data(), n);
 }
 
-KXWINUTL_API uint32_t VdoWindowWrtNAttr(uint16_t hwnd, uint8_t bAttr, uint32_t ulCount,
-                                        uint32_t ulRow, uint32_t ulCol)
+KXWINUTL_API uint32_t VdoWindowWrtNAttr(uint16_t hwnd, uint8_t bAttr, uint32_t ulCount, uint32_t ulRow, uint32_t ulCol)
 {
     return writeNPart(hwnd, 1, bAttr, ulCount, ulRow, ulCol);
 }
 
-KXWINUTL_API uint32_t VdoWindowWrtNChar(uint16_t hwnd, uint8_t ch, uint32_t ulCount,
-                                        uint32_t ulRow, uint32_t ulCol)
+KXWINUTL_API uint32_t VdoWindowWrtNChar(uint16_t hwnd, uint8_t ch, uint32_t ulCount, uint32_t ulRow, uint32_t ulCol)
 {
     return writeNPart(hwnd, 0, ch, ulCount, ulRow, ulCol);
 }
 
-KXWINUTL_API uint16_t VdoWindowReadCellStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength,
-                                           uint32_t ulRow, uint32_t ulCol)
+KXWINUTL_API uint16_t VdoWindowReadCellStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength, uint32_t ulRow,
+                                           uint32_t ulCol)
 {
     Lock lock(manager().mutex);
     DisplayObject* o = window(hwnd);
@@ -137,8 +133,8 @@ KXWINUTL_API uint16_t VdoWindowReadCellStr(uint16_t hwnd, uint8_t* pBuf, uint32_
     return 0;
 }
 
-KXWINUTL_API uint16_t VdoWindowReadCharStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength,
-                                           uint32_t ulRow, uint32_t ulCol)
+KXWINUTL_API uint16_t VdoWindowReadCharStr(uint16_t hwnd, uint8_t* pBuf, uint32_t* pulLength, uint32_t ulRow,
+                                           uint32_t ulCol)
 {
     Lock lock(manager().mutex);
     DisplayObject* o = window(hwnd);
@@ -167,8 +163,7 @@ KXWINUTL_API uint16_t VdoScrollWindowUp(uint16_t hwnd, const uint8_t* pCell, uin
         return 0;
     if (ulLines < o->ulRows) {
         uint32_t kept = o->ulRows - ulLines;
-        VdoWindowWrtCellStr(hwnd, o->pCells + size_t(ulLines) * o->ulCols * 2, kept * o->ulCols,
-                            0, 0);
+        VdoWindowWrtCellStr(hwnd, o->pCells + size_t(ulLines) * o->ulCols * 2, kept * o->ulCols, 0, 0);
         VdoWindowWrtNCell(hwnd, pCell, ulLines * o->ulCols, kept, 0);
     } else {
         VdoWindowWrtNCell(hwnd, pCell, uint32_t(cellCount(o)), 0, 0);
@@ -176,8 +171,7 @@ KXWINUTL_API uint16_t VdoScrollWindowUp(uint16_t hwnd, const uint8_t* pCell, uin
     return 0;
 }
 
-KXWINUTL_API uint32_t VdoWindowWrtTTYAtPos(uint16_t hwnd, const char* psz, uint32_t ulRow,
-                                           uint32_t ulCol)
+KXWINUTL_API uint32_t VdoWindowWrtTTYAtPos(uint16_t hwnd, const char* psz, uint32_t ulRow, uint32_t ulCol)
 {
     Lock lock(manager().mutex);
     DisplayObject* o = window(hwnd);
@@ -185,27 +179,21 @@ KXWINUTL_API uint32_t VdoWindowWrtTTYAtPos(uint16_t hwnd, const char* psz, uint3
         return 0;
     uint32_t written = 0, row = ulRow, col = ulCol;
     for (const char* p = psz; *p && row < o->ulRows; ++p) {
-        if (col >= o->ulCols) {   // the previous character filled the row: wrap now
+        if (col >= o->ulCols) { // the previous character filled the row: wrap now
             col = 0;
             nextRow(hwnd, o, row);
         }
         switch (uint8_t ch = uint8_t(*p)) {
         case 7:
-            kxwinutl::emu::beep();   // the bell of the emulations: BEL to a terminal
+            kxwinutl::emu::beep(); // the bell of the emulations: BEL to a terminal
             break;
         case 8:
             if (col > 0)
                 --col;
             break;
-        case 9:
-            tab(o, row, col);
-            break;
-        case 10:
-            nextRow(hwnd, o, row);
-            break;
-        case 13:
-            col = 0;
-            break;
+        case 9: tab(o, row, col); break;
+        case 10: nextRow(hwnd, o, row); break;
+        case 13: col = 0; break;
         default:
             setChar(o, row, col, ch);
             ++col;

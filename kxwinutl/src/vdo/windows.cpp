@@ -117,8 +117,8 @@ KXWINUTL_API DisplayObject* VdoQueryWindowObject(uint16_t hwnd)
     return window(hwnd);
 }
 
-KXWINUTL_API uint16_t VdoCreateWindow(uint32_t ulRows, uint32_t ulCols, uint32_t ulTop,
-                                      uint32_t ulLeft, int32_t fTakesCursor)
+KXWINUTL_API uint16_t VdoCreateWindow(uint32_t ulRows, uint32_t ulCols, uint32_t ulTop, uint32_t ulLeft,
+                                      int32_t fTakesCursor)
 {
     Manager& m = manager();
     Lock lock(m.mutex);
@@ -153,9 +153,9 @@ KXWINUTL_API uint16_t VdoShowWindow(uint16_t hwnd, int32_t fRefresh)
         if (!window(hwnd))
             return VDO_ERROR_INVALID_HANDLE;
         if (hwnd == 0)
-            return 0;   // the primal object lies under everything and is always shown
+            return 0; // the primal object lies under everything and is always shown
         if (m.shown[hwnd])
-            unlink(m, hwnd);   // showing a shown window raises it
+            unlink(m, hwnd); // showing a shown window raises it
         linkOnTop(m, hwnd);
     }
     if (fRefresh)
@@ -241,8 +241,7 @@ KXWINUTL_API uint16_t VdoSetWindowPos(uint16_t hwnd, uint32_t ulTop, uint32_t ul
     DisplayObject* o = window(hwnd);
     if (!o || hwnd == 0)
         return 0;
-    if (ulTop > m.rows || ulLeft > m.cols || ulTop + o->ulRows > m.rows ||
-        ulLeft + o->ulCols > m.cols)
+    if (ulTop > m.rows || ulLeft > m.cols || ulTop + o->ulRows > m.rows || ulLeft + o->ulCols > m.cols)
         return 0;
     replace(m, hwnd, [&](DisplayObject* w) {
         w->ulTop = ulTop;
@@ -273,8 +272,8 @@ KXWINUTL_API uint16_t VdoSetWindowSize(uint16_t hwnd, uint32_t ulRows, uint32_t 
     o->ulCurRow = std::min(old->ulCurRow, rows - 1);
     o->ulCurCol = std::min(old->ulCurCol, cols - 1);
     for (uint32_t row = 0; row < std::min(old->ulRows, rows); ++row)
-        std::copy_n(old->pCells + size_t(row) * old->ulCols * 2,
-                    size_t(std::min(old->ulCols, cols)) * 2, o->pCells + size_t(row) * cols * 2);
+        std::copy_n(old->pCells + size_t(row) * old->ulCols * 2, size_t(std::min(old->ulCols, cols)) * 2,
+                    o->pCells + size_t(row) * cols * 2);
     markAllChanged(o);
     VdoHideWindow(hwnd, 1);
     std::free(old);
@@ -322,7 +321,7 @@ KXWINUTL_API uint16_t VdoRefreshScreen(void)
 {
     Manager& m = manager();
     Lock lock(m.mutex);
-    kxwinutl::vio::holdOutput();   // on a terminal: the whole refresh in one write
+    kxwinutl::vio::holdOutput(); // on a terminal: the whole refresh in one write
     for (size_t h = 0; h < m.windows.size(); ++h)
         if (m.windows[h])
             VdoRefreshWindow(uint16_t(h));

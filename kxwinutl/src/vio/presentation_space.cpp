@@ -17,7 +17,7 @@ std::atomic<uint32_t> g_generation{1};
 namespace {
 
 std::array<std::atomic<PresentationSpace*>, 65536> g_spaces{};
-std::mutex g_tableLock;   // serialises add and remove; lookups need no lock
+std::mutex g_tableLock; // serialises add and remove; lookups need no lock
 
 // Standard output is a terminal, and KXWINUTL_SCREEN does not ask for a memory screen.
 bool wantsTerminal()

@@ -14,7 +14,7 @@ namespace kxwinutl::vio {
 struct PresentationSpace {
     uint16_t rows = 0;
     uint16_t cols = 0;
-    std::vector<uint8_t> cells;   // rows * cols cells, two bytes each, row after row
+    std::vector<uint8_t> cells; // rows * cols cells, two bytes each, row after row
     uint16_t curRow = 0;
     uint16_t curCol = 0;
     VIOCURSORINFO curType{14, 15, 1, 0};

@@ -38,12 +38,12 @@ struct Terminal {
     std::mutex lock;
     int fd = -1;
     uint16_t rows = 0, cols = 0;
-    std::vector<uint32_t> shown;   // per cell: character | attribute << 8, or kUnknown
-    int curRow = -1, curCol = -1;  // where the terminal's cursor is; -1: not known
-    int attr = -1;                 // the terminal's current SGR as a PC attribute; -1: not known
-    int visible = -1;              // cursor shown (1), hidden (0), not known (-1)
-    int held = 0;                  // holdOutput nesting: send nothing before it is 0 again
-    size_t pendFirst = 0, pendEnd = 0;   // cells written while held, compared at release
+    std::vector<uint32_t> shown;       // per cell: character | attribute << 8, or kUnknown
+    int curRow = -1, curCol = -1;      // where the terminal's cursor is; -1: not known
+    int attr = -1;                     // the terminal's current SGR as a PC attribute; -1: not known
+    int visible = -1;                  // cursor shown (1), hidden (0), not known (-1)
+    int held = 0;                      // holdOutput nesting: send nothing before it is 0 again
+    size_t pendFirst = 0, pendEnd = 0; // cells written while held, compared at release
     std::string out;
 };
 
@@ -88,7 +88,7 @@ void onEndSignal(int sig)
     int saved = errno;
     restoreTerminal();
     sigaction(sig, &g_oldActions[sig], nullptr);
-    raise(sig);   // delivered when this handler returns, to the handler that was there before
+    raise(sig); // delivered when this handler returns, to the handler that was there before
     errno = saved;
 }
 
@@ -98,12 +98,12 @@ void installHandlers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        struct sigaction sa {};
+        struct sigaction sa { };
         sa.sa_handler = onEndSignal;
         sigemptyset(&sa.sa_mask);
         for (int sig : kEndSignals)
             sigaction(sig, &sa, &g_oldActions[sig]);
-        struct sigaction winch {};
+        struct sigaction winch { };
         winch.sa_handler = onWindowChange;
         winch.sa_flags = SA_RESTART;
         sigemptyset(&winch.sa_mask);
@@ -250,10 +250,7 @@ void detachTerminal()
     t.shown.clear();
 }
 
-bool terminalAttached()
-{
-    return g_restoreFd.load(std::memory_order_relaxed) >= 0;
-}
+bool terminalAttached() { return g_restoreFd.load(std::memory_order_relaxed) >= 0; }
 
 namespace {
 
@@ -300,8 +297,7 @@ void scrollIfShifted(Terminal& t, const PresentationSpace& screen)
     for (size_t k = 1; k + 1 < t.rows; ++k) {
         size_t shifted = 0;
         for (size_t r = 0; r + k < t.rows; ++r)
-            shifted += now[r] != shown[r] && now[r] == shown[r + k] &&
-                       rowMatches(t, screen, r, r + k);
+            shifted += now[r] != shown[r] && now[r] == shown[r + k] && rowMatches(t, screen, r, r + k);
         if (shifted > bestShifted) {
             bestShifted = shifted;
             bestK = k;
@@ -310,7 +306,7 @@ void scrollIfShifted(Terminal& t, const PresentationSpace& screen)
     if (bestShifted < 2 || bestShifted * 2 < changed)
         return;
     moveTo(t, t.rows - 1, 0);
-    setAttr(t, 7);   // the rows scrolled in are blanks in the default colours
+    setAttr(t, 7); // the rows scrolled in are blanks in the default colours
     t.out.append(bestK, '\n');
     size_t kept = (t.rows - bestK) * size_t(t.cols);
     std::copy(t.shown.begin() + std::ptrdiff_t(bestK * t.cols), t.shown.end(), t.shown.begin());
@@ -329,7 +325,7 @@ size_t blankTail(const PresentationSpace& screen, size_t rowStart, size_t cols)
     return c;
 }
 
-constexpr size_t kEraseWorthIt = 4;   // a tail shorter than this is cheaper sent as blanks
+constexpr size_t kEraseWorthIt = 4; // a tail shorter than this is cheaper sent as blanks
 
 void diffCells(Terminal& t, const PresentationSpace& screen, size_t first, size_t end)
 {

@@ -4,8 +4,8 @@
 
 #include <new>
 
-using kxwinutl::vio::PresentationSpace;
 using kxwinutl::vio::find;
+using kxwinutl::vio::PresentationSpace;
 
 namespace {
 
@@ -15,11 +15,10 @@ bool onTerminal(HVIO hvio) { return hvio == 0 && kxwinutl::vio::terminalAttached
 
 extern "C" {
 
-KXWINUTL_API uint16_t VioCreatePS(HVPS* phvps, int16_t sDepth, int16_t sWidth, int16_t sFormat,
-                                  int16_t sAttrs, HVPS /*hvpsReserved*/)
+KXWINUTL_API uint16_t VioCreatePS(HVPS* phvps, int16_t sDepth, int16_t sWidth, int16_t sFormat, int16_t sAttrs,
+                                  HVPS /*hvpsReserved*/)
 {
-    if (!phvps || sDepth < 1 || sDepth > 255 || sWidth < 1 || sWidth > 255 || sFormat != 0 ||
-        sAttrs != 1)
+    if (!phvps || sDepth < 1 || sDepth > 255 || sWidth < 1 || sWidth > 255 || sFormat != 0 || sAttrs != 1)
         return VIO_ERROR_INVALID_PARMS;
     auto* ps = new (std::nothrow) PresentationSpace(uint16_t(sDepth), uint16_t(sWidth));
     if (!ps)
@@ -61,10 +60,9 @@ KXWINUTL_API uint16_t VioShowBuf(uint16_t offLVB, uint16_t cbLength, HVIO hvio)
         return VIO_ERROR_INVALID_HANDLE;
     if (size_t(offLVB) + cbLength > ps->cells.size())
         return VIO_ERROR_INVALID_PARMS;
-    if (onTerminal(hvio))   // the screen's buffer written directly: show that part
-        kxwinutl::vio::syncCells(*ps, uint16_t(offLVB / 2 / ps->cols), uint16_t(offLVB / 2 % ps->cols),
-                                 cbLength / 2u);
-    return 0;   // a memory space is its own display
+    if (onTerminal(hvio)) // the screen's buffer written directly: show that part
+        kxwinutl::vio::syncCells(*ps, uint16_t(offLVB / 2 / ps->cols), uint16_t(offLVB / 2 % ps->cols), cbLength / 2u);
+    return 0; // a memory space is its own display
 }
 
 KXWINUTL_API uint16_t VioGetCurPos(uint16_t* pusRow, uint16_t* pusColumn, HVIO hvio)
@@ -130,8 +128,8 @@ KXWINUTL_API uint16_t VioGetMode(VIOMODEINFO* pvioModeInfo, HVIO hvio)
         return VIO_ERROR_INVALID_PARMS;
     VIOMODEINFO mode{};
     mode.cb = pvioModeInfo->cb;
-    mode.fbType = 1;   // text mode
-    mode.color = 4;    // 16 colours
+    mode.fbType = 1; // text mode
+    mode.color = 4;  // 16 colours
     mode.col = ps->cols;
     mode.row = ps->rows;
     mode.hres = uint16_t(ps->cols * 8);
@@ -148,13 +146,13 @@ KXWINUTL_API uint16_t VioSetMode(VIOMODEINFO* pvioModeInfo, HVIO hvio)
 {
     if (hvio != 0)
         return VIO_ERROR_INVALID_HANDLE;
-    if (!pvioModeInfo || pvioModeInfo->cb < 8 || pvioModeInfo->row < 1 ||
-        pvioModeInfo->row > 255 || pvioModeInfo->col < 1 || pvioModeInfo->col > 255)
+    if (!pvioModeInfo || pvioModeInfo->cb < 8 || pvioModeInfo->row < 1 || pvioModeInfo->row > 255 ||
+        pvioModeInfo->col < 1 || pvioModeInfo->col > 255)
         return VIO_ERROR_INVALID_PARMS;
-    if (onTerminal(hvio)) {   // a terminal keeps the size its user gave it
+    if (onTerminal(hvio)) { // a terminal keeps the size its user gave it
         PresentationSpace* ps = find(0);
-        return pvioModeInfo->row == ps->rows && pvioModeInfo->col == ps->cols
-                   ? uint16_t(0) : uint16_t(VIO_ERROR_INVALID_PARMS);
+        return pvioModeInfo->row == ps->rows && pvioModeInfo->col == ps->cols ? uint16_t(0)
+                                                                              : uint16_t(VIO_ERROR_INVALID_PARMS);
     }
     kxwinutl::vio::resizeScreen(pvioModeInfo->row, pvioModeInfo->col);
     return 0;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-using kxwinutl::vio::PresentationSpace;
 using kxwinutl::vio::find;
+using kxwinutl::vio::PresentationSpace;
 
 namespace {
 
@@ -67,8 +67,7 @@ void scrollUp(PresentationSpace& ps, const Rect& r, uint16_t n, const uint8_t* c
     uint16_t height = uint16_t(r.bottom - r.top + 1), width = uint16_t(r.right - r.left + 1);
     n = std::min(n, height);
     if (width == ps.cols && n < height)
-        std::memmove(ps.cellAt(r.top, 0), ps.cellAt(uint16_t(r.top + n), 0),
-                     size_t(height - n) * ps.cols * 2);
+        std::memmove(ps.cellAt(r.top, 0), ps.cellAt(uint16_t(r.top + n), 0), size_t(height - n) * ps.cols * 2);
     else
         for (uint16_t row = r.top; row + n <= r.bottom; ++row)
             copyRowSegment(ps, row, uint16_t(row + n), r.left, width);
@@ -81,8 +80,7 @@ void scrollDown(PresentationSpace& ps, const Rect& r, uint16_t n, const uint8_t*
     uint16_t height = uint16_t(r.bottom - r.top + 1), width = uint16_t(r.right - r.left + 1);
     n = std::min(n, height);
     if (width == ps.cols && n < height)
-        std::memmove(ps.cellAt(uint16_t(r.top + n), 0), ps.cellAt(r.top, 0),
-                     size_t(height - n) * ps.cols * 2);
+        std::memmove(ps.cellAt(uint16_t(r.top + n), 0), ps.cellAt(r.top, 0), size_t(height - n) * ps.cols * 2);
     else
         for (int row = r.bottom; row - n >= r.top; --row)
             copyRowSegment(ps, uint16_t(row), uint16_t(row - n), r.left, width);
@@ -95,8 +93,7 @@ void scrollLeft(PresentationSpace& ps, const Rect& r, uint16_t n, const uint8_t*
     uint16_t width = uint16_t(r.right - r.left + 1);
     n = std::min(n, width);
     for (uint16_t row = r.top; row <= r.bottom; ++row) {
-        std::memmove(ps.cellAt(row, r.left), ps.cellAt(row, uint16_t(r.left + n)),
-                     size_t(width - n) * 2);
+        std::memmove(ps.cellAt(row, r.left), ps.cellAt(row, uint16_t(r.left + n)), size_t(width - n) * 2);
         fillRow(ps, row, uint16_t(r.right - n + 1), n, cell);
     }
 }
@@ -106,8 +103,7 @@ void scrollRight(PresentationSpace& ps, const Rect& r, uint16_t n, const uint8_t
     uint16_t width = uint16_t(r.right - r.left + 1);
     n = std::min(n, width);
     for (uint16_t row = r.top; row <= r.bottom; ++row) {
-        std::memmove(ps.cellAt(row, uint16_t(r.left + n)), ps.cellAt(row, r.left),
-                     size_t(width - n) * 2);
+        std::memmove(ps.cellAt(row, uint16_t(r.left + n)), ps.cellAt(row, r.left), size_t(width - n) * 2);
         fillRow(ps, row, r.left, n, cell);
     }
 }
@@ -130,8 +126,7 @@ uint16_t scroll(ScrollFn fn, Rect r, uint16_t lines, const uint8_t* cell, HVIO h
 
 extern "C" {
 
-KXWINUTL_API uint16_t VioReadCellStr(uint8_t* pchCellStr, uint16_t* pcb, uint16_t usRow,
-                                     uint16_t usColumn, HVIO hvio)
+KXWINUTL_API uint16_t VioReadCellStr(uint8_t* pchCellStr, uint16_t* pcb, uint16_t usRow, uint16_t usColumn, HVIO hvio)
 {
     PresentationSpace* ps = find(hvio);
     if (uint16_t rc = checkPosition(ps, usRow, usColumn))
@@ -144,8 +139,7 @@ KXWINUTL_API uint16_t VioReadCellStr(uint8_t* pchCellStr, uint16_t* pcb, uint16_
     return 0;
 }
 
-KXWINUTL_API uint16_t VioReadCharStr(uint8_t* pchCharStr, uint16_t* pcb, uint16_t usRow,
-                                     uint16_t usColumn, HVIO hvio)
+KXWINUTL_API uint16_t VioReadCharStr(uint8_t* pchCharStr, uint16_t* pcb, uint16_t usRow, uint16_t usColumn, HVIO hvio)
 {
     PresentationSpace* ps = find(hvio);
     if (uint16_t rc = checkPosition(ps, usRow, usColumn))
@@ -160,8 +154,8 @@ KXWINUTL_API uint16_t VioReadCharStr(uint8_t* pchCharStr, uint16_t* pcb, uint16_
     return 0;
 }
 
-KXWINUTL_API uint16_t VioWrtCellStr(const uint8_t* pchCellStr, uint16_t cb, uint16_t usRow,
-                                    uint16_t usColumn, HVIO hvio)
+KXWINUTL_API uint16_t VioWrtCellStr(const uint8_t* pchCellStr, uint16_t cb, uint16_t usRow, uint16_t usColumn,
+                                    HVIO hvio)
 {
     PresentationSpace* ps = find(hvio);
     if (uint16_t rc = checkPosition(ps, usRow, usColumn))
@@ -174,8 +168,7 @@ KXWINUTL_API uint16_t VioWrtCellStr(const uint8_t* pchCellStr, uint16_t cb, uint
     return 0;
 }
 
-KXWINUTL_API uint16_t VioWrtCharStr(const uint8_t* pchStr, uint16_t cb, uint16_t usRow,
-                                    uint16_t usColumn, HVIO hvio)
+KXWINUTL_API uint16_t VioWrtCharStr(const uint8_t* pchStr, uint16_t cb, uint16_t usRow, uint16_t usColumn, HVIO hvio)
 {
     PresentationSpace* ps = find(hvio);
     if (uint16_t rc = checkPosition(ps, usRow, usColumn))
@@ -190,8 +183,7 @@ KXWINUTL_API uint16_t VioWrtCharStr(const uint8_t* pchStr, uint16_t cb, uint16_t
     return 0;
 }
 
-KXWINUTL_API uint16_t VioWrtNCell(const uint8_t* pCell, uint16_t usTimes, uint16_t usRow,
-                                  uint16_t usColumn, HVIO hvio)
+KXWINUTL_API uint16_t VioWrtNCell(const uint8_t* pCell, uint16_t usTimes, uint16_t usRow, uint16_t usColumn, HVIO hvio)
 {
     PresentationSpace* ps = find(hvio);
     if (uint16_t rc = checkPosition(ps, usRow, usColumn))
@@ -208,30 +200,26 @@ KXWINUTL_API uint16_t VioWrtNCell(const uint8_t* pCell, uint16_t usTimes, uint16
     return 0;
 }
 
-KXWINUTL_API uint16_t VioScrollUp(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbLines, const uint8_t* pCell,
-                                  HVIO hvio)
+KXWINUTL_API uint16_t VioScrollUp(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbLines, const uint8_t* pCell, HVIO hvio)
 {
     return scroll(scrollUp, {usTopRow, usLeftCol, usBotRow, usRightCol}, cbLines, pCell, hvio);
 }
 
-KXWINUTL_API uint16_t VioScrollDn(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbLines, const uint8_t* pCell,
-                                  HVIO hvio)
+KXWINUTL_API uint16_t VioScrollDn(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbLines, const uint8_t* pCell, HVIO hvio)
 {
     return scroll(scrollDown, {usTopRow, usLeftCol, usBotRow, usRightCol}, cbLines, pCell, hvio);
 }
 
-KXWINUTL_API uint16_t VioScrollLf(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbCol, const uint8_t* pCell,
-                                  HVIO hvio)
+KXWINUTL_API uint16_t VioScrollLf(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbCol, const uint8_t* pCell, HVIO hvio)
 {
     return scroll(scrollLeft, {usTopRow, usLeftCol, usBotRow, usRightCol}, cbCol, pCell, hvio);
 }
 
-KXWINUTL_API uint16_t VioScrollRt(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow,
-                                  uint16_t usRightCol, uint16_t cbCol, const uint8_t* pCell,
-                                  HVIO hvio)
+KXWINUTL_API uint16_t VioScrollRt(uint16_t usTopRow, uint16_t usLeftCol, uint16_t usBotRow, uint16_t usRightCol,
+                                  uint16_t cbCol, const uint8_t* pCell, HVIO hvio)
 {
     return scroll(scrollRight, {usTopRow, usLeftCol, usBotRow, usRightCol}, cbCol, pCell, hvio);
 }

@@ -36,20 +36,20 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     void feed(std::string_view bytes);
-    std::string screen() const;                  // the window, as above
-    std::string row(uint16_t r) const;           // text of one window row
-    std::string takeSent();                      // answers sent since the last call
-    uint8_t charAt(uint16_t r, uint16_t c) const;   // window-relative
+    std::string screen() const;                   // the window, as above
+    std::string row(uint16_t r) const;            // text of one window row
+    std::string takeSent();                       // answers sent since the last call
+    uint8_t charAt(uint16_t r, uint16_t c) const; // window-relative
     uint8_t attrAt(uint16_t r, uint16_t c) const;
-    uint8_t psChar(uint16_t r, uint16_t c) const;   // presentation-space coordinates
-    std::pair<uint16_t, uint16_t> cursor() const;   // window-relative, pending column = width
+    uint8_t psChar(uint16_t r, uint16_t c) const; // presentation-space coordinates
+    std::pair<uint16_t, uint16_t> cursor() const; // window-relative, pending column = width
 
     EmulationState* emu = nullptr;
     HVPS ps = 0;
     uint16_t top, left, rows, cols;
     std::string sent;
     std::vector<KbdCall> kbdCalls;
-    std::vector<std::vector<uint16_t>> scrollNotes;   // row, col, rows, cols
+    std::vector<std::vector<uint16_t>> scrollNotes; // row, col, rows, cols
 };
 
 std::string glyph(uint8_t b);

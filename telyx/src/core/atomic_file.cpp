@@ -16,7 +16,7 @@ namespace {
 
 std::string resolveLinks(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     char resolved[PATH_MAX];
@@ -107,8 +107,8 @@ bool copyFile(const std::string& from, const std::string& to)
     if (in < 0)
         return false;
     AtomicReplacement out(to);
-    const bool ok = out.isOpen() && readPieces(in, [&](std::string_view piece) { return out.write(piece); })
-        && out.commit();
+    const bool ok =
+        out.isOpen() && readPieces(in, [&](std::string_view piece) { return out.write(piece); }) && out.commit();
     ::close(in);
     return ok;
 }
@@ -120,8 +120,8 @@ bool copyInto(const std::string& from, int out)
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    bool ok = ::lseek(out, 0, SEEK_SET) == 0
-        && readPieces(in, [&](std::string_view piece) { return writeAll(out, piece.data(), piece.size()); });
+    bool ok = ::lseek(out, 0, SEEK_SET) == 0 &&
+        readPieces(in, [&](std::string_view piece) { return writeAll(out, piece.data(), piece.size()); });
     const off_t length = ok ? ::lseek(out, 0, SEEK_CUR) : -1;
     ok = ok && length >= 0 && ::ftruncate(out, length) == 0 && ::fsync(out) == 0;
     ::close(in);
@@ -142,8 +142,7 @@ AtomicReplacement::AtomicReplacement(const std::string& path) : targetPath_(reso
         openError_ = errno;
 }
 
-AtomicReplacement::AtomicReplacement(const std::string& path, const std::string& backupFolder)
-    : AtomicReplacement(path)
+AtomicReplacement::AtomicReplacement(const std::string& path, const std::string& backupFolder) : AtomicReplacement(path)
 {
     if (fd_ < 0 && (openError_ == EACCES || openError_ == EPERM) && ::access(targetPath_.c_str(), W_OK) == 0)
         openInPlace(backupFolder);
@@ -201,12 +200,12 @@ bool AtomicReplacement::commit()
     }
     if (inPlace_)
         return commitInPlace();
-    struct stat old{};
+    struct stat old { };
     const mode_t mode = ::stat(targetPath_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!closed || !syncFileByName(tempPath_) || ::chmod(tempPath_.c_str(), mode) != 0
-        || ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (!closed || !syncFileByName(tempPath_) || ::chmod(tempPath_.c_str(), mode) != 0 ||
+        ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
         discard();
         return false;
     }

@@ -11,20 +11,11 @@ constexpr long kGregorianStart = 2299161; // 15 October 1582
 constexpr long kDayNumberOffset = 1721060;
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-long floorDiv(long a, long b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
+long floorDiv(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-bool isLeapYear(long year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool isLeapYear(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int daysInMonth(int month, long year)
-{
-    return month == 2 && isLeapYear(year) ? 29 : kMonthDays[month - 1];
-}
+int daysInMonth(int month, long year) { return month == 2 && isLeapYear(year) ? 29 : kMonthDays[month - 1]; }
 
 // The day number of the day before 1 January of the year.
 long yearBase(long year)
@@ -33,12 +24,11 @@ long yearBase(long year)
     return 365 * year + floorDiv(before, 4) - floorDiv(before, 100) + floorDiv(before, 400) + kDayNumberOffset;
 }
 
-QString formatNumbers(const char* format, unsigned a, const QString& separatorA, unsigned b,
-                      const QString& separatorB, unsigned c)
+QString formatNumbers(const char* format, unsigned a, const QString& separatorA, unsigned b, const QString& separatorB,
+                      unsigned c)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, a, separatorA.toUtf8().constData(), b,
-                  separatorB.toUtf8().constData(), c);
+    std::snprintf(text, sizeof text, format, a, separatorA.toUtf8().constData(), b, separatorB.toUtf8().constData(), c);
     return QString::fromUtf8(text);
 }
 
@@ -90,10 +80,7 @@ bool DayNumberToDate(long dayNumber, int& month, int& day, int& year)
     return true;
 }
 
-QString FormatDate(const DATETIME& dateTime)
-{
-    return formatDateParts(dateTime.day, dateTime.month, dateTime.year);
-}
+QString FormatDate(const DATETIME& dateTime) { return formatDateParts(dateTime.day, dateTime.month, dateTime.year); }
 
 QString FormatFilterDate(int day, int month, int year)
 {

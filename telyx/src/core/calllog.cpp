@@ -21,15 +21,9 @@ static_assert(std::is_trivially_copyable_v<CallRecord>);
 
 namespace {
 
-CDATE dateOf(const DATETIME& dt)
-{
-    return CDATE{dt.day, dt.month, dt.year};
-}
+CDATE dateOf(const DATETIME& dt) { return CDATE{dt.day, dt.month, dt.year}; }
 
-CTIME timeOf(const DATETIME& dt)
-{
-    return CTIME{dt.hours, dt.minutes, dt.seconds, 0};
-}
+CTIME timeOf(const DATETIME& dt) { return CTIME{dt.hours, dt.minutes, dt.seconds, 0}; }
 
 // Gives the record's texts back without clearing its fields (for records about to go).
 void releaseTexts(const CallRecord& record)
@@ -51,7 +45,7 @@ void releaseAll(const std::vector<CallRecord>& records)
 bool appendWholeLine(int fd, std::string_view line)
 {
     const FileLock lock(fd);
-    struct stat before{};
+    struct stat before { };
     if (!lock.held() || ::fstat(fd, &before) != 0)
         return false;
     // One write call: with O_APPEND the whole line lands at the end as one piece.
@@ -66,8 +60,8 @@ bool appendWholeLine(int fd, std::string_view line)
 
 } // namespace
 
-void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
-                        std::string_view note, size_t noteRoom)
+void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name, std::string_view note,
+                        size_t noteRoom)
 {
     const size_t numberSlot = std::max(kCallTextSlot, number.size() + 1);
     const size_t nameSlot = std::max(kCallTextSlot, name.size() + 1);
@@ -135,8 +129,8 @@ std::vector<CallRecord> CallLogData::takeRecords()
 bool AppendCallLine(const QString& logFile, const DATETIME& start, const DATETIME& end, bool callback,
                     const QString& number, const QString& name, const QString& note)
 {
-    const std::string line = FormatCallLine(dateOf(start), timeOf(start), timeOf(end), callback,
-                                            number.toStdString(), name.toStdString(), note.toStdString());
+    const std::string line = FormatCallLine(dateOf(start), timeOf(start), timeOf(end), callback, number.toStdString(),
+                                            name.toStdString(), note.toStdString());
     FileDescriptor file(::open(EncodedLogPath(logFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (file.get() < 0)
         return false;

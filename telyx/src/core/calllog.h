@@ -36,7 +36,7 @@ inline constexpr uint32_t kOutboundLog = 1;
 // (CallLogData does so for its records) and changed only with SetCallRecordTexts, which keeps
 // the sort keys in step with them.
 struct CallRecord {
-    CDATE date;                  // start date
+    CDATE date; // start date
     CTIME timeStart;
     CTIME timeEnd;
     // The record's place among the calls for the last name or number sort (sort_ranks.h),
@@ -51,11 +51,11 @@ struct CallRecord {
     const char* pszCallbackMark; // "*" marked for call-back, " " not
     char* pszName;
     char* pszNumber;
-    char* pszNote;               // unescaped
-    uint32_t fDeleted;           // 1 once deleted in the report
-    uint32_t iLog;               // kInboundLog or kOutboundLog
-    uint32_t iLine;              // zero-based line in its log, counting every line read
-    uint32_t fNoCallback;        // 1 not marked, 0 marked; always agrees with pszCallbackMark
+    char* pszNote;        // unescaped
+    uint32_t fDeleted;    // 1 once deleted in the report
+    uint32_t iLog;        // kInboundLog or kOutboundLog
+    uint32_t iLine;       // zero-based line in its log, counting every line read
+    uint32_t fNoCallback; // 1 not marked, 0 marked; always agrees with pszCallbackMark
     // Where the texts are kept: a block of the record's own (number, then name, then note,
     // each ending in a zero byte; then equal to pszNumber), or the shared chunk of loaded texts
     // that holds them (calllog_arena.h).
@@ -70,8 +70,8 @@ inline constexpr size_t kCallTextSlot = 32;
 // Gives the record a new text block of its own holding the three texts (the old texts are
 // released) and sets its sort keys. noteRoom: bytes to reserve for the note slot at least (for
 // in-place editing).
-void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name,
-                        std::string_view note, size_t noteRoom = 0);
+void SetCallRecordTexts(CallRecord& record, std::string_view number, std::string_view name, std::string_view note,
+                        size_t noteRoom = 0);
 void ReleaseCallRecordTexts(CallRecord& record);
 
 // Sets pszCallbackMark and fNoCallback together.

@@ -16,7 +16,7 @@ class CallTextArena {
 public:
     // textBytes: about how many bytes of texts are coming (a log's size); a small log then
     // takes a small chunk. More may come all the same.
-    explicit CallTextArena(size_t textBytes = size_t(-1)) : expected_(textBytes) {}
+    explicit CallTextArena(size_t textBytes = size_t(-1)) : expected_(textBytes) { }
     ~CallTextArena(); // drops the arena's own hold on its last chunk; records keep theirs
     CallTextArena(const CallTextArena&) = delete;
     CallTextArena& operator=(const CallTextArena&) = delete;

@@ -16,13 +16,13 @@ inline std::string EncodedLogPath(const QString& path) { return QFile::encodeNam
 // A file descriptor closed when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    explicit FileDescriptor(int fd = -1) : fd_(fd) { }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) { }
     FileDescriptor& operator=(FileDescriptor&& other) noexcept
     {
         if (this != &other) {

@@ -124,8 +124,8 @@ bool allDigits(uint64_t word, uint64_t mask)
     constexpr uint64_t kDigitHigh = 0x3030303030303030ull;
     constexpr uint64_t kSix = 0x0606060606060606ull;
     // '0'..'9' are 0x30..0x39: the high nibble is 3, and adding 6 does not carry into it.
-    return (word & kHighNibbles & mask) == (kDigitHigh & mask)
-        && ((word + kSix) & kHighNibbles & mask) == (kDigitHigh & mask);
+    return (word & kHighNibbles & mask) == (kDigitHigh & mask) &&
+        ((word + kSix) & kHighNibbles & mask) == (kDigitHigh & mask);
 }
 
 unsigned digitAt(uint64_t word, int index) { return unsigned(word >> (8 * index)) & 0x0f; }

@@ -31,7 +31,7 @@ const char* const kDirection[2] = {"i", "o"};
 // their line ends (LF, or CR LF); a last line without a line end counts too.
 class LineReader {
 public:
-    LineReader(int fd, size_t length) : fd_(fd), left_(length), buffer_(std::clamp<size_t>(length, 64, kReadPiece)) {}
+    LineReader(int fd, size_t length) : fd_(fd), left_(length), buffer_(std::clamp<size_t>(length, 64, kReadPiece)) { }
 
     // False at the end (or when the file ends early or cannot be read).
     bool next(std::string_view& line)
@@ -119,7 +119,7 @@ LogFile countLines(const QString& path)
     log.file = FileDescriptor(::open(EncodedLogPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (log.file.get() < 0)
         return log;
-    struct stat info{};
+    struct stat info { };
     const size_t size = ::fstat(log.file.get(), &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
     std::vector<char> piece(std::clamp<size_t>(size + 1, 64, kReadPiece));
     char last = '\n';
@@ -242,9 +242,8 @@ size_t LoadCallLogs(const QString& inboundLog, const QString& outboundLog, CallL
     CallRecord* const inboundPlace = appendZeroRecords(data.records, inbound.lines + outbound.lines);
     CallRecord* const outboundPlace = inboundPlace + inbound.lines;
     std::vector<std::string> outboundKept;
-    auto outboundCalls = std::async(std::launch::async, [&] {
-        return readCalls(kOutboundLog, outbound, outboundPlace, outboundKept);
-    });
+    auto outboundCalls =
+        std::async(std::launch::async, [&] { return readCalls(kOutboundLog, outbound, outboundPlace, outboundKept); });
     const size_t inboundCalls = readCalls(kInboundLog, inbound, inboundPlace, data.keptLines[kInboundLog]);
     const size_t outCalls = outboundCalls.get();
 

@@ -22,7 +22,7 @@ std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::s
 // Collects bytes for the replacement file and writes them in large pieces.
 class PieceWriter {
 public:
-    explicit PieceWriter(AtomicReplacement& out) : out_(out) {}
+    explicit PieceWriter(AtomicReplacement& out) : out_(out) { }
 
     // Room for at least bytes; what is used is then given to commit. The buffer starts small
     // and doubles up to a whole piece, so a short log does not pay for a megabyte it never uses.
@@ -92,7 +92,7 @@ class LiveRecords {
 public:
     static constexpr size_t kBatch = 256;
 
-    LiveRecords(uint32_t iLog, std::span<const CallRecord* const> records) : iLog_(iLog), records_(records) {}
+    LiveRecords(uint32_t iLog, std::span<const CallRecord* const> records) : iLog_(iLog), records_(records) { }
 
     // The next batch; empty at the end.
     std::span<const CallRecord* const> next()

@@ -60,17 +60,11 @@ DATETIME SystemClock::now() const
     return fromTm(tm, static_cast<int>(tv.tv_usec / 10000), static_cast<int16_t>(-tm.tm_gmtoff / 60));
 }
 
-ManualClock::ManualClock(const DATETIME& start) : current_(start) {}
+ManualClock::ManualClock(const DATETIME& start) : current_(start) { }
 
-DATETIME ManualClock::now() const
-{
-    return current_;
-}
+DATETIME ManualClock::now() const { return current_; }
 
-void ManualClock::set(const DATETIME& moment)
-{
-    current_ = moment;
-}
+void ManualClock::set(const DATETIME& moment) { current_ = moment; }
 
 void ManualClock::advance(int64_t seconds)
 {
@@ -87,20 +81,11 @@ const Clock& clock()
     return g_installed ? *g_installed : systemClock;
 }
 
-void setClock(const Clock* replacement)
-{
-    g_installed = replacement;
-}
+void setClock(const Clock* replacement) { g_installed = replacement; }
 
-ScopedClock::ScopedClock(const Clock& replacement) : previous_(g_installed)
-{
-    g_installed = &replacement;
-}
+ScopedClock::ScopedClock(const Clock& replacement) : previous_(g_installed) { g_installed = &replacement; }
 
-ScopedClock::~ScopedClock()
-{
-    g_installed = previous_;
-}
+ScopedClock::~ScopedClock() { g_installed = previous_; }
 
 DATETIME MakeDateTime(int year, int month, int day, int hours, int minutes, int seconds)
 {

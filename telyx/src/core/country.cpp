@@ -43,9 +43,7 @@ std::string expandShorthands(const char* format)
                 out += *++p;
             }
             break;
-        default:
-            out += '%';
-            out += c;
+        default: out += '%'; out += c;
         }
     }
     return out;
@@ -79,9 +77,17 @@ std::vector<Field> fieldsOf(const std::string& format)
 char dateRole(char conversion)
 {
     switch (conversion) {
-    case 'd': case 'e': return 'd';
-    case 'm': case 'b': case 'B': case 'h': return 'm';
-    case 'y': case 'Y': case 'C': case 'G': case 'g': return 'y';
+    case 'd':
+    case 'e': return 'd';
+    case 'm':
+    case 'b':
+    case 'B':
+    case 'h': return 'm';
+    case 'y':
+    case 'Y':
+    case 'C':
+    case 'G':
+    case 'g': return 'y';
     default: return 0;
     }
 }
@@ -161,9 +167,6 @@ const CountrySettings& QueryCountrySettings()
     return *settings;
 }
 
-void SetCountrySettings(const CountrySettings& settings)
-{
-    installed() = settings;
-}
+void SetCountrySettings(const CountrySettings& settings) { installed() = settings; }
 
 } // namespace telyx

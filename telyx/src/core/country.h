@@ -10,10 +10,10 @@
 namespace telyx {
 
 struct CountrySettings {
-    int fsDateFmt = 0;                  // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    int fsDateFmt = 0; // 0 month-day-year, 1 day-month-year, 2 year-month-day
     QString szDateSeparator = QStringLiteral("-");
     QString szTimeSeparator = QStringLiteral(":");
-    int fsTimeFmt = 1;                  // 0 the 12-hour clock, otherwise the 24-hour clock
+    int fsTimeFmt = 1; // 0 the 12-hour clock, otherwise the 24-hour clock
 };
 
 // The settings every helper uses: loaded from the locale at the first call, then kept.

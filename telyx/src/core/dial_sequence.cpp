@@ -50,10 +50,7 @@ void sendCommand(CommPort* port, const QString& command)
     CommWriteStr(port, bytes.constData(), count, &count);
 }
 
-void realPause(std::chrono::milliseconds duration)
-{
-    std::this_thread::sleep_for(duration);
-}
+void realPause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 } // namespace
 
@@ -123,14 +120,8 @@ DialResult RunDialSequence(const QString& text, const Settings& settings, const 
     return {DialStatus::Dialled, number};
 }
 
-const QString& LastDialledNumber()
-{
-    return lastDialled();
-}
+const QString& LastDialledNumber() { return lastDialled(); }
 
-void ClearLastDialledNumber()
-{
-    lastDialled().clear();
-}
+void ClearLastDialledNumber() { lastDialled().clear(); }
 
 } // namespace telyx

@@ -59,8 +59,8 @@ private:
 void WaitForOK(CommPort* port);
 
 // The read time-out and mode WaitForOK sets, and how long DTR is dropped at hang-up.
-inline constexpr uint16_t kOkReadTimeout = 400;  // hundredths of a second
-inline constexpr uint16_t kOkReadMode = 6;       // no wait
+inline constexpr uint16_t kOkReadTimeout = 400; // hundredths of a second
+inline constexpr uint16_t kOkReadMode = 6;      // no wait
 inline constexpr uint16_t kDtrDropMilliseconds = 500;
 inline constexpr std::chrono::milliseconds kAfterInitPause{1000};
 

@@ -6,7 +6,7 @@ namespace telyx {
 
 void IgnoreFileSizeSignal()
 {
-    struct sigaction ignore{};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);

@@ -86,8 +86,7 @@ void forEachPhoneBookEntry(QIODevice& device, const std::function<bool(const Pho
 bool ResolveName(QString& text, const MacroList& list, const QString& phoneBookFile);
 
 // The name that belongs to number: a macro's name, else a phone-book display name.
-std::optional<QString> FindNameForNumber(QStringView number, const MacroList& list,
-                                         const QString& phoneBookFile);
+std::optional<QString> FindNameForNumber(QStringView number, const MacroList& list, const QString& phoneBookFile);
 
 // Text helpers shared by the readers -------------------------------------------------------
 

@@ -51,8 +51,7 @@ bool ResolveName(QString& text, const MacroList& list, const QString& phoneBookF
     return found;
 }
 
-std::optional<QString> FindNameForNumber(QStringView number, const MacroList& list,
-                                         const QString& phoneBookFile)
+std::optional<QString> FindNameForNumber(QStringView number, const MacroList& list, const QString& phoneBookFile)
 {
     if (number.isEmpty())
         return std::nullopt;

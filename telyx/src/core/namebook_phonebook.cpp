@@ -51,8 +51,7 @@ PhoneBookEntry phoneBookEntryFromFields(const PhoneBookFields& fields)
 {
     const QString& lastName = fields[0];
     const QString& firstName = fields[4];
-    return PhoneBookEntry{firstName.isEmpty() ? lastName : firstName + QLatin1Char(' ') + lastName,
-                          fields[5]};
+    return PhoneBookEntry{firstName.isEmpty() ? lastName : firstName + QLatin1Char(' ') + lastName, fields[5]};
 }
 
 void forEachPhoneBookEntry(QIODevice& device, const std::function<bool(const PhoneBookEntry&)>& visit)

@@ -3,14 +3,8 @@
 
 namespace telyx {
 
-void LoadProgramMacros(const Settings& settings)
-{
-    LoadMacros(programMacroList(), settings.Macros);
-}
+void LoadProgramMacros(const Settings& settings) { LoadMacros(programMacroList(), settings.Macros); }
 
-void SaveProgramMacros(const Settings& settings)
-{
-    SaveMacros(programMacroList(), settings.Macros);
-}
+void SaveProgramMacros(const Settings& settings) { SaveMacros(programMacroList(), settings.Macros); }
 
 } // namespace telyx

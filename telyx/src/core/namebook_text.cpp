@@ -20,8 +20,9 @@ QString leftCharacters(const QString& text, int max)
 {
     int units = 0;
     for (int count = 0; units < text.size() && count < max; ++count)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()
-                  && text.at(units + 1).isLowSurrogate()) ? 2 : 1;
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate())
+            ? 2
+            : 1;
     return text.left(units);
 }
 
@@ -35,9 +36,6 @@ bool startsWithLetter(QStringView text)
     return first.isLetter();
 }
 
-bool equalIgnoringCase(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool equalIgnoringCase(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace telyx

@@ -60,8 +60,8 @@ size_t UnescapeNoteInto(std::string_view escaped, char* destination)
     while (i < escaped.size()) {
         // Copy up to the next backslash in one piece.
         const void* found = std::memchr(escaped.data() + i, '\\', escaped.size() - i);
-        const size_t backslash = found ? static_cast<size_t>(static_cast<const char*>(found) - escaped.data())
-                                       : escaped.size();
+        const size_t backslash =
+            found ? static_cast<size_t>(static_cast<const char*>(found) - escaped.data()) : escaped.size();
         std::memcpy(out, escaped.data() + i, backslash - i);
         out += backslash - i;
         i = backslash;

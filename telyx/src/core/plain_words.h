@@ -11,9 +11,12 @@ namespace telyx {
 // Eight bytes of text at a time: whether any of them is one of three given bytes.
 class ByteFinder {
 public:
-    constexpr ByteFinder(char a, char b, char c) : a_(repeated(a)), b_(repeated(b)), c_(repeated(c)) {}
+    constexpr ByteFinder(char a, char b, char c) : a_(repeated(a)), b_(repeated(b)), c_(repeated(c)) { }
 
-    bool anyIn(uint64_t word) const { return (zeroBytes(word ^ a_) | zeroBytes(word ^ b_) | zeroBytes(word ^ c_)) != 0; }
+    bool anyIn(uint64_t word) const
+    {
+        return (zeroBytes(word ^ a_) | zeroBytes(word ^ b_) | zeroBytes(word ^ c_)) != 0;
+    }
 
 private:
     static constexpr uint64_t repeated(char c) { return 0x0101010101010101ull * static_cast<unsigned char>(c); }

@@ -53,7 +53,7 @@ std::vector<PrintPage> LayoutReport(std::span<const CallRecord* const> calls, in
                                     const DATETIME& printedAt)
 {
     std::vector<PrintPage> pages;
-    int used = 0;  // lines used on the current page; 0 until its header is printed
+    int used = 0; // lines used on the current page; 0 until its header is printed
     auto startPage = [&] {
         const int number = int(pages.size()) + 1;
         pages.push_back(PrintPage{number, headerLines(number, printedAt)});
@@ -61,7 +61,7 @@ std::vector<PrintPage> LayoutReport(std::span<const CallRecord* const> calls, in
     };
     for (const CallRecord* call : calls) {
         const std::vector<PrintLine> lines = CallLines(*call);
-        const int needed = int(lines.size()) - 1;  // the empty line after the call is not counted
+        const int needed = int(lines.size()) - 1; // the empty line after the call is not counted
         // The first call on a page never ends it, however tall: that would leave the page empty.
         if (used > 0 && needed + used >= linesPerPage)
             used = 0;

@@ -20,13 +20,13 @@ namespace telyx {
 
 struct PrintLine {
     QString text;
-    QString rightText;  // printed so that it ends at the page's right edge (the page number)
+    QString rightText; // printed so that it ends at the page's right edge (the page number)
     bool bold = false;
 };
 
 struct PrintPage {
     int number = 0;
-    std::vector<PrintLine> lines;  // from the top; empty texts are empty lines
+    std::vector<PrintLine> lines; // from the top; empty texts are empty lines
 };
 
 int LineHeightTwips(int fontPoints);

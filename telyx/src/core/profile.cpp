@@ -22,9 +22,9 @@ struct TextKey {
 };
 
 const TextKey kTextKeys[] = {
-    {"InLog", &Settings::InLog},     {"OutLog", &Settings::OutLog},   {"Macros", &Settings::Macros},
-    {"Faxworks", &Settings::Faxworks}, {"Device", &Settings::Device}, {"MdmInit", &Settings::MdmInit},
-    {"MdmDial", &Settings::MdmDial}, {"MdmHang", &Settings::MdmHang},
+    {"InLog", &Settings::InLog},       {"OutLog", &Settings::OutLog},   {"Macros", &Settings::Macros},
+    {"Faxworks", &Settings::Faxworks}, {"Device", &Settings::Device},   {"MdmInit", &Settings::MdmInit},
+    {"MdmDial", &Settings::MdmDial},   {"MdmHang", &Settings::MdmHang},
 };
 
 void putLittleEndian(ReportOptionsBlock& block, int offset, uint32_t value)
@@ -132,8 +132,7 @@ bool LoadProfile(const QString& path, Settings& out, QString* damagedCopy)
     profile.allKeys();
     if (profile.status() == QSettings::FormatError) {
         const QString aside = DamagedProfilePath(path);
-        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
-            && damagedCopy)
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0 && damagedCopy)
             *damagedCopy = aside;
         return false;
     }
@@ -147,8 +146,8 @@ bool LoadProfile(const QString& path, Settings& out, QString* damagedCopy)
     }
     const QByteArray dtr = bytesValue(profile.value(QStringLiteral("MdmDTR")));
     if (dtr.size() == 4)
-        out.MdmDTR = static_cast<uint8_t>(dtr[0]) | static_cast<uint8_t>(dtr[1]) << 8
-            | static_cast<uint8_t>(dtr[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(dtr[3])) << 24;
+        out.MdmDTR = static_cast<uint8_t>(dtr[0]) | static_cast<uint8_t>(dtr[1]) << 8 |
+            static_cast<uint8_t>(dtr[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(dtr[3])) << 24;
     SwpFromBytes(bytesValue(profile.value(QStringLiteral("WinPos"))), out.WinPos);
     SwpFromBytes(bytesValue(profile.value(QStringLiteral("RptPos"))), out.RptPos);
     const QByteArray options = bytesValue(profile.value(QStringLiteral("RptOpts")));

@@ -208,14 +208,11 @@ bool IsCallVisible(const CallRecord& call, const ReportOptions& o, const DATETIM
         return false;
     if (o.idCallFilter == kCallsCompleted && !call.fNoCallback)
         return false;
-    return passesSearch(call.pszName, o.szSearchName) && passesSearch(call.pszNumber, o.szSearchNumber)
-        && passesSearch(call.pszNote, o.szSearchNote);
+    return passesSearch(call.pszName, o.szSearchName) && passesSearch(call.pszNumber, o.szSearchNumber) &&
+        passesSearch(call.pszNote, o.szSearchNote);
 }
 
-bool IsCallVisible(const CallRecord& call)
-{
-    return IsCallVisible(call, CurrentReportOptions(), clock().now());
-}
+bool IsCallVisible(const CallRecord& call) { return IsCallVisible(call, CurrentReportOptions(), clock().now()); }
 
 int CompareTextsIgnoringCase(const char* a, const char* b)
 {
@@ -274,12 +271,9 @@ int16_t CompareNumber(const CallRecord& a, const CallRecord& b)
 CallComparison ComparisonForSort(uint32_t idSort)
 {
     switch (idSort) {
-    case kSortName:
-        return CompareName;
-    case kSortNumber:
-        return CompareNumber;
-    default:
-        return CompareDateTime;
+    case kSortName: return CompareName;
+    case kSortNumber: return CompareNumber;
+    default: return CompareDateTime;
     }
 }
 
@@ -287,11 +281,11 @@ bool OptionsChanged(const ReportOptions& copy, const ReportOptions& o)
 {
     if (o.idMerge != copy.idMerge || o.idDateFilter != copy.idDateFilter || o.idCallFilter != copy.idCallFilter)
         return true;
-    if (std::strcmp(o.szSearchName, copy.szSearchName) || std::strcmp(o.szSearchNumber, copy.szSearchNumber)
-        || std::strcmp(o.szSearchNote, copy.szSearchNote))
+    if (std::strcmp(o.szSearchName, copy.szSearchName) || std::strcmp(o.szSearchNumber, copy.szSearchNumber) ||
+        std::strcmp(o.szSearchNote, copy.szSearchNote))
         return true;
-    return o.idDateFilter == kDatesRange
-        && (dateOrder(o.dateFrom, copy.dateFrom) != 0 || dateOrder(o.dateThru, copy.dateThru) != 0);
+    return o.idDateFilter == kDatesRange &&
+        (dateOrder(o.dateFrom, copy.dateFrom) != 0 || dateOrder(o.dateThru, copy.dateThru) != 0);
 }
 
 std::optional<CDATE> ParseFilterDate(QStringView text, DateField field, const DATETIME& today,
@@ -321,9 +315,21 @@ std::optional<CDATE> ParseFilterDate(QStringView text, DateField field, const DA
     } else if (t.size() == 3 && t[0].digits && t[1].digits && t[2].digits) {
         const int a = numberOf(t[0]), b = numberOf(t[1]), c = numberOf(t[2]);
         switch (country.fsDateFmt) {
-        case 1: day = a; month = b; year = c; break;
-        case 2: year = a; month = b; day = c; break;
-        default: month = a; day = b; year = c; break;
+        case 1:
+            day = a;
+            month = b;
+            year = c;
+            break;
+        case 2:
+            year = a;
+            month = b;
+            day = c;
+            break;
+        default:
+            month = a;
+            day = b;
+            year = c;
+            break;
         }
         if (year < 100)
             year += 1900;

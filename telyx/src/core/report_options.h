@@ -40,8 +40,8 @@ struct ReportOptions {
     uint32_t idSort = kSortDateTime;
     uint32_t idDateFilter = kDatesAll;
     uint32_t idCallFilter = kCallsAll;
-    CDATE dateFrom{};  // year 0: no lower bound
-    CDATE dateThru{};  // year 0: no upper bound
+    CDATE dateFrom{}; // year 0: no lower bound
+    CDATE dateThru{}; // year 0: no upper bound
     char szSearchName[kSearchTextBytes]{};
     char szSearchNumber[kSearchTextBytes]{};
     char szSearchNote[kSearchTextBytes]{};

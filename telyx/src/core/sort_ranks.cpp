@@ -111,8 +111,8 @@ uint64_t dateTimeKey(const CallRecord& r)
 // One record as the sort sees it. The position both finds the record and breaks ties, so
 // the order is total and an unstable sort gives the stable order.
 struct SortEntry {
-    uint64_t numberKey;     // number sort only
-    uint32_t nameRank;      // name and number sorts
+    uint64_t numberKey; // number sort only
+    uint32_t nameRank;  // name and number sorts
     uint32_t position;
     uint64_t dateTime;
 };

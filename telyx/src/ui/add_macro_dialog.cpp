@@ -19,8 +19,8 @@ constexpr ControlTemplate kControls[] = {
     {TemplateDialog::kIdCancel, ControlKind::PushButton, "~Cancel", 49, 4, 40, 14},
 };
 
-constexpr DialogTemplate kTemplate{AddMacroDialog::kTemplateId, "Add Macro", FrameBorder::Dialog, 12, 19, 189, 51,
-                                   kControls};
+constexpr DialogTemplate kTemplate{
+    AddMacroDialog::kTemplateId, "Add Macro", FrameBorder::Dialog, 12, 19, 189, 51, kControls};
 
 } // namespace
 
@@ -38,15 +38,9 @@ AddMacroDialog::AddMacroDialog(QWidget* owner) : TemplateDialog(kTemplate, owner
     updateOk();
 }
 
-QString AddMacroDialog::name() const
-{
-    return leftCharacters(controlText(kIdName), kTextMax);
-}
+QString AddMacroDialog::name() const { return leftCharacters(controlText(kIdName), kTextMax); }
 
-QString AddMacroDialog::number() const
-{
-    return leftCharacters(controlText(kIdNumber), kTextMax);
-}
+QString AddMacroDialog::number() const { return leftCharacters(controlText(kIdNumber), kTextMax); }
 
 void AddMacroDialog::updateOk()
 {

@@ -44,14 +44,8 @@ CallAlerts* current = &realAlerts;
 
 CallAlerts::~CallAlerts() = default;
 
-CallAlerts& callAlerts()
-{
-    return *current;
-}
+CallAlerts& callAlerts() { return *current; }
 
-void setCallAlerts(CallAlerts* replacement)
-{
-    current = replacement ? replacement : &realAlerts;
-}
+void setCallAlerts(CallAlerts* replacement) { current = replacement ? replacement : &realAlerts; }
 
 } // namespace telyx::ui

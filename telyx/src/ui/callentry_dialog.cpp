@@ -52,8 +52,7 @@ constexpr int kTimerIntervalMs = 1000;
 
 const DialogTemplate& CallEntryTemplate() { return kTemplate; }
 
-CallEntryDialog::CallEntryDialog(const CallDialogParams* params, QWidget* owner)
-    : TemplateDialog(kTemplate, owner)
+CallEntryDialog::CallEntryDialog(const CallDialogParams* params, QWidget* owner) : TemplateDialog(kTemplate, owner)
 {
     const DATETIME now = clock().now();
     timer_.setInterval(kTimerIntervalMs);
@@ -99,10 +98,7 @@ void CallEntryDialog::fillFromParams(const CallDialogParams* params)
     }
 }
 
-bool CallEntryDialog::completeOriginalCall() const
-{
-    return controlAs<QCheckBox>(kIdCompleteOriginal)->isChecked();
-}
+bool CallEntryDialog::completeOriginalCall() const { return controlAs<QCheckBox>(kIdCompleteOriginal)->isChecked(); }
 
 void CallEntryDialog::showCallTimes(const DATETIME& shownEnd)
 {
@@ -110,10 +106,7 @@ void CallEntryDialog::showCallTimes(const DATETIME& shownEnd)
     setControlText(kIdDuration, FormatDuration(call_.dtStart, shownEnd));
 }
 
-void CallEntryDialog::onTimer()
-{
-    showCallTimes(clock().now());
-}
+void CallEntryDialog::onTimer() { showCallTimes(clock().now()); }
 
 void CallEntryDialog::onCommand(int id)
 {
@@ -132,10 +125,9 @@ void CallEntryDialog::logCall()
         call_.dtEnd = clock().now();
     }
     call_.fCallback = controlAs<QCheckBox>(kIdCallback)->isChecked();
-    const bool written = AppendCallLine(call_.pszLogFile, call_.dtStart, call_.dtEnd, call_.fCallback,
-                                        controlText(kIdNumber).left(kFieldTextMax),
-                                        controlText(kIdName).left(kFieldTextMax),
-                                        controlText(kIdNote).left(kNoteTextMax));
+    const bool written = AppendCallLine(
+        call_.pszLogFile, call_.dtStart, call_.dtEnd, call_.fCallback, controlText(kIdNumber).left(kFieldTextMax),
+        controlText(kIdName).left(kFieldTextMax), controlText(kIdNote).left(kNoteTextMax));
     if (written) {
         done(kAccepted);
         return;

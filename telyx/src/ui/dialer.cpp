@@ -40,8 +40,7 @@ bool DialNumber(QWidget* owner, const QString& number, DialCaller caller)
 
     const DialResult result = RunDialSequence(number, current, programMacroList(), hooks);
     switch (result.status) {
-    case DialStatus::Dialled:
-        return true;
+    case DialStatus::Dialled: return true;
     case DialStatus::EmptyNumber:
         callAlerts().message(owner, kErrorTitle, emptyNumberText(caller), AlertIcon::Exclamation);
         return false;
@@ -53,9 +52,6 @@ bool DialNumber(QWidget* owner, const QString& number, DialCaller caller)
     return false;
 }
 
-void setDialPause(DialPause pause)
-{
-    dialPause() = std::move(pause);
-}
+void setDialPause(DialPause pause) { dialPause() = std::move(pause); }
 
 } // namespace telyx::ui

@@ -23,8 +23,8 @@ constexpr ControlTemplate kControls[] = {
     {TemplateDialog::kIdCancel, ControlKind::PushButton, "~Cancel", 96, 2, 42, 11},
 };
 
-constexpr DialogTemplate kTemplate{DialerDialog::kTemplateId, "Dialer", FrameBorder::Dialog, 49, 33, 192, 27,
-                                   kControls};
+constexpr DialogTemplate kTemplate{
+    DialerDialog::kTemplateId, "Dialer", FrameBorder::Dialog, 49, 33, 192, 27, kControls};
 
 } // namespace
 
@@ -63,17 +63,10 @@ void DialerDialog::updateDefaultButton()
 void DialerDialog::onCommand(int id)
 {
     switch (id) {
-    case kIdDial:
-        dial();
-        break;
-    case kIdMacros:
-        pickMacro();
-        break;
-    case kIdCancel:
-        done(kCancelled);
-        break;
-    default:
-        break;
+    case kIdDial: dial(); break;
+    case kIdMacros: pickMacro(); break;
+    case kIdCancel: done(kCancelled); break;
+    default: break;
     }
 }
 

@@ -40,23 +40,13 @@ DialogUnits::DialogUnits(const QFont& font)
 
 DialogUnits::DialogUnits(double charWidth, double charHeight)
     : charWidth_(std::max(1.0, charWidth)), charHeight_(std::max(1.0, charHeight))
-{
-}
+{ }
 
-int DialogUnits::toPixelsX(int units) const
-{
-    return static_cast<int>(std::lround(units * charWidth_ / 4.0));
-}
+int DialogUnits::toPixelsX(int units) const { return static_cast<int>(std::lround(units * charWidth_ / 4.0)); }
 
-int DialogUnits::toPixelsY(int units) const
-{
-    return static_cast<int>(std::lround(units * charHeight_ / 8.0));
-}
+int DialogUnits::toPixelsY(int units) const { return static_cast<int>(std::lround(units * charHeight_ / 8.0)); }
 
-QSize DialogUnits::toPixels(int cx, int cy) const
-{
-    return {toPixelsX(cx), toPixelsY(cy)};
-}
+QSize DialogUnits::toPixels(int cx, int cy) const { return {toPixelsX(cx), toPixelsY(cy)}; }
 
 QRect DialogUnits::toPixelRect(int x, int y, int cx, int cy, int dialogCy) const
 {
@@ -71,8 +61,8 @@ QRect DialogUnits::toPixelRect(int x, int y, int cx, int cy, int dialogCy) const
 QRect DialogUnits::controlRect(const ControlTemplate& control, int dialogCy) const
 {
     if (control.kind == ControlKind::EntryField)
-        return toPixelRect(control.x - kEntryMarginX, control.y - kEntryMarginY,
-                           control.cx + 2 * kEntryMarginX, control.cy + 2 * kEntryMarginY, dialogCy);
+        return toPixelRect(control.x - kEntryMarginX, control.y - kEntryMarginY, control.cx + 2 * kEntryMarginX,
+                           control.cy + 2 * kEntryMarginY, dialogCy);
     return toPixelRect(control.x, control.y, control.cx, control.cy, dialogCy);
 }
 
@@ -92,10 +82,7 @@ QString mnemonicText(const char* templateText)
     return out;
 }
 
-void setContainerFactory(ContainerFactory factory)
-{
-    containerFactory() = std::move(factory);
-}
+void setContainerFactory(ContainerFactory factory) { containerFactory() = std::move(factory); }
 
 QWidget* createContainerControl(QWidget* parent)
 {

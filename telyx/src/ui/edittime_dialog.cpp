@@ -48,8 +48,7 @@ CallTimeFormat countryCallTimeFormat()
 
 const DialogTemplate& EditCallTimeTemplate() { return kTemplate; }
 
-EditCallTimeDialog::EditCallTimeDialog(ActiveCall& call, QWidget* owner)
-    : TemplateDialog(kTemplate, owner), call_(call)
+EditCallTimeDialog::EditCallTimeDialog(ActiveCall& call, QWidget* owner) : TemplateDialog(kTemplate, owner), call_(call)
 {
     controlAs<QLineEdit>(kIdDate)->setMaxLength(kDateTextMax);
     setControlText(kIdDate, FormatDate(call_.dtStart));
@@ -68,9 +67,8 @@ void EditCallTimeDialog::onCommand(int id)
 
 void EditCallTimeDialog::acceptIfValid()
 {
-    const CallTimeField refused = EditCallTime(call_.dtStart, call_.dtEnd, controlText(kIdDate),
-                                               controlText(kIdTime), controlText(kIdDuration),
-                                               countryCallTimeFormat());
+    const CallTimeField refused = EditCallTime(call_.dtStart, call_.dtEnd, controlText(kIdDate), controlText(kIdTime),
+                                               controlText(kIdDuration), countryCallTimeFormat());
     if (refused == CallTimeField::None) {
         done(kAccepted);
         return;

@@ -13,12 +13,9 @@ constexpr int kTitlePadding = 3;
 
 } // namespace
 
-TemplateGroupBox::TemplateGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+TemplateGroupBox::TemplateGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) { }
 
-QRect TemplateGroupBox::frameRect() const
-{
-    return rect().adjusted(0, fontMetrics().height() / 2, -1, -1);
-}
+QRect TemplateGroupBox::frameRect() const { return rect().adjusted(0, fontMetrics().height() / 2, -1, -1); }
 
 QRect TemplateGroupBox::titleRect() const
 {
@@ -38,8 +35,8 @@ void TemplateGroupBox::paintEvent(QPaintEvent*)
     painter.restore();
     if (!titleArea.isEmpty())
         style()->drawItemText(&painter, titleArea.adjusted(kTitlePadding, 0, -kTitlePadding, 0),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
-                              title(), QPalette::WindowText);
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(), title(),
+                              QPalette::WindowText);
 }
 
 } // namespace telyx::ui

@@ -28,8 +28,8 @@ struct MacroListDialog::Record {
     MINIRECORDCORE core;
     char* pszName;
     char* pszNumber;
-    uint32_t ulIndex;  // the entry's index in the list; the working count when added here
-    Texts* pAdded;     // texts of an entry added in this dialog; null for the list's entries
+    uint32_t ulIndex; // the entry's index in the list; the working count when added here
+    Texts* pAdded;    // texts of an entry added in this dialog; null for the list's entries
 };
 
 namespace {
@@ -42,8 +42,8 @@ constexpr ControlTemplate kControls[] = {
     {MacroListDialog::kIdContainer, ControlKind::Container, "", 5, 23, 184, 71},
 };
 
-constexpr DialogTemplate kTemplate{MacroListDialog::kTemplateId, "Macro List", FrameBorder::Dialog, 12, 6, 195, 97,
-                                   kControls};
+constexpr DialogTemplate kTemplate{
+    MacroListDialog::kTemplateId, "Macro List", FrameBorder::Dialog, 12, 6, 195, 97, kControls};
 
 char kMacroTitle[] = "Macro";
 char kNumberTitle[] = "Number";
@@ -153,17 +153,10 @@ void MacroListDialog::onCommand(int id)
             *chosenNumber_ = QString::fromUtf8(selectedRecord()->pszNumber);
         finish(kAccepted);
         break;
-    case kIdAdd:
-        addMacro();
-        break;
-    case kIdDelete:
-        deleteMacro();
-        break;
-    case kIdCancel:
-        finish(kCancelled);
-        break;
-    default:
-        break;
+    case kIdAdd: addMacro(); break;
+    case kIdDelete: deleteMacro(); break;
+    case kIdCancel: finish(kCancelled); break;
+    default: break;
     }
 }
 
@@ -190,8 +183,8 @@ bool MacroListDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // The table would take Delete for its type-ahead search; Insert and Delete are ours. An
     // open in-place editor has its own keys and never passes through here.
-    if (watched == container()->view() && event->type() == QEvent::KeyPress
-        && handleAddDeleteKey(static_cast<QKeyEvent*>(event)))
+    if (watched == container()->view() && event->type() == QEvent::KeyPress &&
+        handleAddDeleteKey(static_cast<QKeyEvent*>(event)))
         return true;
     // The viewport narrows when the vertical scroll bar comes.
     if (watched == container()->view()->viewport() && event->type() == QEvent::Resize)

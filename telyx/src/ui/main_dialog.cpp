@@ -5,7 +5,6 @@
 #include "ui/product_info_dialog.h"
 #include "ui/window_position.h"
 
-
 namespace telyx::ui {
 
 namespace {
@@ -57,10 +56,7 @@ void MainDialog::start()
         MoveWindowTo(this, settings.WinPos);
 }
 
-void MainDialog::setCommandHandler(int id, CommandHandler handler)
-{
-    handlers_.insert(id, std::move(handler));
-}
+void MainDialog::setCommandHandler(int id, CommandHandler handler) { handlers_.insert(id, std::move(handler)); }
 
 void MainDialog::onCommand(int id)
 {
@@ -74,10 +70,7 @@ void MainDialog::onCommand(int id)
         (*handler)(*this);
 }
 
-void MainDialog::onClose()
-{
-    saveApplication();
-}
+void MainDialog::onClose() { saveApplication(); }
 
 void MainDialog::saveApplication()
 {

@@ -26,13 +26,14 @@ constexpr ControlTemplate kPrintControls[] = {
     {PrintReportDialog::kIdJobProperties, ControlKind::PushButton, "Job Properties...", 92, 4, 75, 12},
     {PrintReportDialog::kIdFont, ControlKind::PushButton, "Font...", 170, 4, 40, 12},
 };
-constexpr DialogTemplate kPrintTemplate{1006, "KRDX: Print Report", FrameBorder::Dialog, 12, 12, 238, 84, kPrintControls};
+constexpr DialogTemplate kPrintTemplate{1006, "KRDX: Print Report", FrameBorder::Dialog, 12, 12, 238,
+                                        84,   kPrintControls};
 
 constexpr ControlTemplate kProgressControls[] = {
     {PrintProgressDialog::kIdText, ControlKind::StaticText, "Printing...", 4, 11, 165, 8, style::kCentered},
 };
-constexpr DialogTemplate kProgressTemplate{1007, "Printing: Page ", FrameBorder::Dialog, 0, 0, 173, 30,
-                                           kProgressControls};
+constexpr DialogTemplate kProgressTemplate{1007, "Printing: Page ", FrameBorder::Dialog, 0, 0, 173,
+                                           30,   kProgressControls};
 
 PrintReportDialog::FontChooser& fontChooser()
 {
@@ -74,10 +75,12 @@ const DialogTemplate& PrintProgressTemplate() { return kProgressTemplate; }
 
 void SetPdfFileChooser(PdfFileChooser chooser) { pdfFileChooser() = std::move(chooser); }
 void PrintReportDialog::setFontChooser(FontChooser chooser) { fontChooser() = std::move(chooser); }
-void PrintReportDialog::setJobPropertiesEditor(JobPropertiesEditor editor) { jobPropertiesEditor() = std::move(editor); }
+void PrintReportDialog::setJobPropertiesEditor(JobPropertiesEditor editor)
+{
+    jobPropertiesEditor() = std::move(editor);
+}
 
-PrintReportDialog::PrintReportDialog(QWidget* owner)
-    : TemplateDialog(kPrintTemplate, owner)
+PrintReportDialog::PrintReportDialog(QWidget* owner) : TemplateDialog(kPrintTemplate, owner)
 {
     PrintSettings& s = printSettings();
     s.chosenQueue = -1;
@@ -100,14 +103,9 @@ void PrintReportDialog::onCommand(int id)
         printSettings().chosenQueue = queueList()->currentRow();
         done(kAccepted);
         break;
-    case kIdJobProperties:
-        editJobProperties();
-        break;
-    case kIdFont:
-        chooseFont();
-        break;
-    default:
-        TemplateDialog::onCommand(id);
+    case kIdJobProperties: editJobProperties(); break;
+    case kIdFont: chooseFont(); break;
+    default: TemplateDialog::onCommand(id);
     }
 }
 
@@ -142,15 +140,18 @@ void PrintReportDialog::editJobProperties()
 
 class PrintProgressDialog::Worker : public QThread {
 public:
-    explicit Worker(PrintProgressDialog* dialog) : dialog_(dialog) {}
+    explicit Worker(PrintProgressDialog* dialog) : dialog_(dialog) { }
     void run() override
     {
         QPointer<PrintProgressDialog> target(dialog_);
         dialog_->work_([target](int page) {
-            QMetaObject::invokeMethod(target, [target, page] {
-                if (target)
-                    target->setControlText(kIdText, QStringLiteral("Printing: %1").arg(page));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target,
+                [target, page] {
+                    if (target)
+                        target->setControlText(kIdText, QStringLiteral("Printing: %1").arg(page));
+                },
+                Qt::QueuedConnection);
         });
     }
 
@@ -160,8 +161,7 @@ private:
 
 PrintProgressDialog::PrintProgressDialog(QWidget* owner, std::function<void(std::function<void(int)>)> work)
     : TemplateDialog(kProgressTemplate, owner), work_(std::move(work))
-{
-}
+{ }
 
 PrintProgressDialog::~PrintProgressDialog()
 {

@@ -18,8 +18,8 @@ constexpr ControlTemplate kControls[] = {
     {TemplateDialog::kIdOk, ControlKind::PushButton, "OK", 84, 4, 40, 14, style::kDefault},
 };
 
-constexpr DialogTemplate kTemplate{ProductInfoDialog::kTemplateId, "Tamrix Zelvane", FrameBorder::Dialog,
-                                   12, 6, 207, 89, kControls};
+constexpr DialogTemplate kTemplate{
+    ProductInfoDialog::kTemplateId, "Tamrix Zelvane", FrameBorder::Dialog, 12, 6, 207, 89, kControls};
 
 } // namespace
 
@@ -37,9 +37,6 @@ void ProductInfoDialog::onCommand(int id)
         done(kAccepted);
 }
 
-void ProductInfoDialog::onClose()
-{
-    done(kAccepted);
-}
+void ProductInfoDialog::onClose() { done(kAccepted); }
 
 } // namespace telyx::ui

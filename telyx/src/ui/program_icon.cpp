@@ -28,7 +28,8 @@ QPixmap ProductBitmap(const QSize& size)
     painter.drawPath(handset);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(area.left() + w * 0.28, area.top() + h * 0.5, w * 0.44, h * 0.34), w * 0.06, h * 0.06);
+    painter.drawRoundedRect(QRectF(area.left() + w * 0.28, area.top() + h * 0.5, w * 0.44, h * 0.34), w * 0.06,
+                            h * 0.06);
     return pixmap;
 }
 

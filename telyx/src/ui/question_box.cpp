@@ -27,14 +27,8 @@ QuestionBox* current = &realBox;
 
 QuestionBox::~QuestionBox() = default;
 
-QuestionBox& questionBox()
-{
-    return *current;
-}
+QuestionBox& questionBox() { return *current; }
 
-void setQuestionBox(QuestionBox* replacement)
-{
-    current = replacement ? replacement : &realBox;
-}
+void setQuestionBox(QuestionBox* replacement) { current = replacement ? replacement : &realBox; }
 
 } // namespace telyx::ui

@@ -57,10 +57,7 @@ constexpr int kNoteLimit = 4031;
 
 CallRecord& callOf(PMINIRECORDCORE r) { return reinterpret_cast<ReportRecord*>(r)->call; }
 
-constexpr uint32_t fieldOffset(size_t offsetInCall)
-{
-    return uint32_t(offsetof(ReportRecord, call) + offsetInCall);
-}
+constexpr uint32_t fieldOffset(size_t offsetInCall) { return uint32_t(offsetof(ReportRecord, call) + offsetInCall); }
 
 // The columns: titles centred and read-only, automatic widths.
 ColumnSpec gColumns[] = {
@@ -70,8 +67,8 @@ ColumnSpec gColumns[] = {
      CFA_CENTER | CFA_FITITLEREADONLY, 0, const_cast<char*>("Start")},
     {fieldOffset(offsetof(CallRecord, timeEnd)), CFA_TIME | CFA_HORZSEPARATOR | CFA_RIGHT, 0,
      CFA_CENTER | CFA_FITITLEREADONLY, 0, const_cast<char*>("End")},
-    {fieldOffset(offsetof(CallRecord, pszDirection)), CFA_STRING | CFA_HORZSEPARATOR | CFA_CENTER | CFA_FIREADONLY,
-     0, CFA_CENTER | CFA_FITITLEREADONLY, 0, const_cast<char*>("i/o")},
+    {fieldOffset(offsetof(CallRecord, pszDirection)), CFA_STRING | CFA_HORZSEPARATOR | CFA_CENTER | CFA_FIREADONLY, 0,
+     CFA_CENTER | CFA_FITITLEREADONLY, 0, const_cast<char*>("i/o")},
     {fieldOffset(offsetof(CallRecord, pszCallbackMark)), CFA_STRING | CFA_HORZSEPARATOR | CFA_CENTER | CFA_FIREADONLY,
      0, CFA_CENTER | CFA_FITITLEREADONLY, 0, const_cast<char*>("*")},
     {fieldOffset(offsetof(CallRecord, pszName)), CFA_STRING | CFA_HORZSEPARATOR | CFA_LEFT, 0,
@@ -111,7 +108,7 @@ struct MenuItem {
 };
 
 constexpr MenuItem kDeleteItems[] = {
-    {ReportDialog::kIdDeleteThis, "~This entry"},      {ReportDialog::kIdDeleteViewed, "~All viewed entries"},
+    {ReportDialog::kIdDeleteThis, "~This entry"},         {ReportDialog::kIdDeleteViewed, "~All viewed entries"},
     {ReportDialog::kIdDeleteName, "All with this ~name"}, {ReportDialog::kIdDeleteNumber, "All with this num~ber"},
     {ReportDialog::kIdDeleteDate, "All with this ~date"}, {ReportDialog::kIdDeleteUp, "This and ~up"},
     {ReportDialog::kIdDeleteDown, "This and do~wn"},
@@ -138,8 +135,7 @@ void SetExportFileChooser(std::function<QString(QWidget*, const QString&)> choos
     exportFileChooser() = std::move(chooser);
 }
 
-ReportDialog::ReportDialog(QWidget* owner)
-    : TemplateDialog(WithContainerWidgets(kTemplate), owner)
+ReportDialog::ReportDialog(QWidget* owner) : TemplateDialog(WithContainerWidgets(kTemplate), owner)
 {
     kxwinutl::ContainerWidget* cnr = container();
     gComparison = ComparisonForSort(CurrentReportOptions().idSort);
@@ -231,8 +227,8 @@ void ReportDialog::sizeToShowCalls()
     const int frame = 2 * view->frameWidth();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     const int rowsHeight = header->sizeHint().height() + kRowsShown * view->verticalHeader()->defaultSectionSize();
-    QSize wanted(columnsWidth + frame + scrollBar, control(kIdContainer)->y() + rowsHeight + frame + scrollBar
-                                                       + units().toPixelsY(kContainerBottom));
+    QSize wanted(columnsWidth + frame + scrollBar,
+                 control(kIdContainer)->y() + rowsHeight + frame + scrollBar + units().toPixelsY(kContainerBottom));
     // Never larger than the screen (less room for the frame's title bar).
     if (QScreen* s = screen()) {
         const QSize room = s->availableGeometry().size() - QSize(16, 48);
@@ -312,35 +308,19 @@ QMenu* ReportDialog::popupMenuFor(ReportRecord* record)
 void ReportDialog::onCommand(int id)
 {
     switch (id) {
-    case kIdOk:
-        finish(true);
-        return;
-    case kIdCancel:
-        finish(false);
-        return;
-    case kIdOptions:
-        runOptions();
-        return;
-    case kIdExport:
-        exportCalls();
-        return;
-    case kIdPrint:
-        printCalls();
-        return;
-    case kIdDial:
-        dial(false);
-        return;
-    case kIdCallback:
-        dial(true);
-        return;
+    case kIdOk: finish(true); return;
+    case kIdCancel: finish(false); return;
+    case kIdOptions: runOptions(); return;
+    case kIdExport: exportCalls(); return;
+    case kIdPrint: printCalls(); return;
+    case kIdDial: dial(false); return;
+    case kIdCallback: dial(true); return;
     case kIdClearCallback:
     case kIdMarkCallback:
         if (ReportRecord* r = selectedRecord())
             setCallback(r, id == kIdMarkCallback);
         return;
-    case kIdAdjust:
-        adjustTime();
-        return;
+    case kIdAdjust: adjustTime(); return;
     default:
         if (id >= kIdDeleteThis && id <= kIdDeleteDown) {
             if (const uint32_t mask = DeleteCalls(id)) {
@@ -494,25 +474,15 @@ uint32_t ReportDialog::DeleteCalls(int commandId)
             continue;
         bool doomed = false;
         switch (commandId) {
-        case kIdDeleteViewed:
-            doomed = true;
-            break;
-        case kIdDeleteName:
-            doomed = CompareTextsIgnoringCase(call.pszName, chosen.pszName) == 0;
-            break;
-        case kIdDeleteNumber:
-            doomed = CompareTextsIgnoringCase(call.pszNumber, chosen.pszNumber) == 0;
-            break;
+        case kIdDeleteViewed: doomed = true; break;
+        case kIdDeleteName: doomed = CompareTextsIgnoringCase(call.pszName, chosen.pszName) == 0; break;
+        case kIdDeleteNumber: doomed = CompareTextsIgnoringCase(call.pszNumber, chosen.pszNumber) == 0; break;
         case kIdDeleteDate:
-            doomed = call.date.year == chosen.date.year && call.date.month == chosen.date.month
-                && call.date.day == chosen.date.day;
+            doomed = call.date.year == chosen.date.year && call.date.month == chosen.date.month &&
+                call.date.day == chosen.date.day;
             break;
-        case kIdDeleteUp:
-            doomed = compare(call, chosen) < 0;
-            break;
-        case kIdDeleteDown:
-            doomed = compare(call, chosen) > 0;
-            break;
+        case kIdDeleteUp: doomed = compare(call, chosen) < 0; break;
+        case kIdDeleteDown: doomed = compare(call, chosen) > 0; break;
         }
         if (doomed) {
             call.fDeleted = 1;
@@ -592,8 +562,7 @@ void ReportDialog::exportCalls()
         callAlerts().message(this, title, QStringLiteral("Cannot write output file! The disk may be full."),
                              AlertIcon::Hand);
         break;
-    case ExportResult::Written:
-        break;
+    case ExportResult::Written: break;
     }
 }
 

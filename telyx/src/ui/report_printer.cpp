@@ -44,7 +44,8 @@ void RefreshPrintQueues(PrintSettings& settings)
 
 std::shared_ptr<QPrinter> PrinterForQueue(const PrintQueue& queue, const QString& pdfPath)
 {
-    std::shared_ptr<QPrinter> printer = queue.printer ? queue.printer : std::make_shared<QPrinter>(QPrinter::HighResolution);
+    std::shared_ptr<QPrinter> printer =
+        queue.printer ? queue.printer : std::make_shared<QPrinter>(QPrinter::HighResolution);
     if (queue.name.isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdfPath);
@@ -57,8 +58,8 @@ std::shared_ptr<QPrinter> PrinterForQueue(const PrintQueue& queue, const QString
 
 int LinesPerPageFor(QPrinter& printer, int fontPoints)
 {
-    const int pageHeightTwips = int(int64_t(printer.pageRect(QPrinter::DevicePixel).height()) * kTwipsPerInch
-                                    / printer.resolution());
+    const int pageHeightTwips =
+        int(int64_t(printer.pageRect(QPrinter::DevicePixel).height()) * kTwipsPerInch / printer.resolution());
     return LinesPerPage(pageHeightTwips, fontPoints);
 }
 
@@ -88,7 +89,7 @@ int PrintCalls(QPrinter& printer, std::span<const CallRecord* const> calls, cons
             printer.newPage();
         if (pageStarted)
             pageStarted(p.number);
-        int baseline = lineHeight;  // the first line's baseline is one line below the top
+        int baseline = lineHeight; // the first line's baseline is one line below the top
         for (const PrintLine& line : p.lines) {
             painter.setFont(line.bold ? bold : regular);
             painter.drawText(QPoint(0, baseline), line.text);

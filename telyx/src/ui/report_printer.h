@@ -19,19 +19,19 @@ class QPrinter;
 namespace telyx::ui {
 
 struct PrintQueue {
-    QString name;         // the queue's name; empty for the PDF-file entry
-    QString description;  // what the list shows
-    std::shared_ptr<QPrinter> printer;  // holds the job properties set for this queue
+    QString name;                      // the queue's name; empty for the PDF-file entry
+    QString description;               // what the list shows
+    std::shared_ptr<QPrinter> printer; // holds the job properties set for this queue
 };
 
 // What printing remembers for the run (nothing of it is saved in the profile).
 struct PrintSettings {
-    std::vector<PrintQueue> queues;  // from the last opening of the Print Report dialog
+    std::vector<PrintQueue> queues; // from the last opening of the Print Report dialog
     int defaultQueue = 0;
-    int chosenQueue = -1;            // -1 when none was chosen
-    QString fontFace;                // "Courier" once the dialog has opened
+    int chosenQueue = -1; // -1 when none was chosen
+    QString fontFace;     // "Courier" once the dialog has opened
     int fontPoints = 0;
-    QString pdfPath;                 // the file of the PDF entry; asked for when empty
+    QString pdfPath; // the file of the PDF entry; asked for when empty
 };
 
 PrintSettings& printSettings();

@@ -10,7 +10,6 @@ class QWidget;
 namespace telyx::ui {
 
 // The chosen full file name, or an empty text when the user cancelled.
-QString AskSaveFileName(QWidget* owner, const QString& title, const QString& suggested,
-                        const QString& nameFilter = {});
+QString AskSaveFileName(QWidget* owner, const QString& title, const QString& suggested, const QString& nameFilter = {});
 
 } // namespace telyx::ui

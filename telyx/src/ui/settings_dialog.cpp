@@ -34,8 +34,8 @@ constexpr ControlTemplate kControls[] = {
     {TemplateDialog::kIdCancel, ControlKind::PushButton, "~Cancel", 49, 4, 40, 14},
 };
 
-constexpr DialogTemplate kTemplate{SettingsDialog::kTemplateId, "KRDX Settings", FrameBorder::Dialog, 12, 6, 184, 117,
-                                   kControls};
+constexpr DialogTemplate kTemplate{
+    SettingsDialog::kTemplateId, "KRDX Settings", FrameBorder::Dialog, 12, 6, 184, 117, kControls};
 
 // Each entry field and the text setting it edits.
 struct TextField {
@@ -44,14 +44,10 @@ struct TextField {
 };
 
 constexpr TextField kTextFields[] = {
-    {SettingsDialog::kIdInLog, &Settings::InLog},
-    {SettingsDialog::kIdOutLog, &Settings::OutLog},
-    {SettingsDialog::kIdMacros, &Settings::Macros},
-    {SettingsDialog::kIdFaxworks, &Settings::Faxworks},
-    {SettingsDialog::kIdDevice, &Settings::Device},
-    {SettingsDialog::kIdMdmInit, &Settings::MdmInit},
-    {SettingsDialog::kIdMdmDial, &Settings::MdmDial},
-    {SettingsDialog::kIdMdmHang, &Settings::MdmHang},
+    {SettingsDialog::kIdInLog, &Settings::InLog},     {SettingsDialog::kIdOutLog, &Settings::OutLog},
+    {SettingsDialog::kIdMacros, &Settings::Macros},   {SettingsDialog::kIdFaxworks, &Settings::Faxworks},
+    {SettingsDialog::kIdDevice, &Settings::Device},   {SettingsDialog::kIdMdmInit, &Settings::MdmInit},
+    {SettingsDialog::kIdMdmDial, &Settings::MdmDial}, {SettingsDialog::kIdMdmHang, &Settings::MdmHang},
 };
 
 } // namespace

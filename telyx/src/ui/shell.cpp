@@ -21,9 +21,8 @@ int RunTelyx(int argc, char** argv)
     MainDialog dialog(AppContext{DefaultProfilePath(), settings(), ProgramHooks()});
     WireMainCommands(dialog);
     // When the desktop session ends, the program saves its state as it does at exit.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &dialog, [&dialog](QSessionManager&) {
-        dialog.saveApplication();
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &dialog,
+                     [&dialog](QSessionManager&) { dialog.saveApplication(); });
     dialog.exec();
     return 0;
 }

@@ -12,10 +12,7 @@
 
 namespace telyx::ui {
 
-AppHooks ProgramHooks()
-{
-    return AppHooks{LoadProgramMacros, SaveProgramMacros};
-}
+AppHooks ProgramHooks() { return AppHooks{LoadProgramMacros, SaveProgramMacros}; }
 
 void WireMainCommands(MainDialog& dialog)
 {

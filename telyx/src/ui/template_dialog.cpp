@@ -45,23 +45,15 @@ bool takesFocus(ControlKind kind)
     switch (kind) {
     case ControlKind::StaticText:
     case ControlKind::GroupBox:
-    case ControlKind::Bitmap:
-        return false;
-    default:
-        return true;
+    case ControlKind::Bitmap: return false;
+    default: return true;
     }
 }
 
-bool hasMnemonic(const char* text)
-{
-    return text && std::strchr(text, '~') != nullptr;
-}
+bool hasMnemonic(const char* text) { return text && std::strchr(text, '~') != nullptr; }
 
 // Plain text for widgets that show '&' literally.
-QString plainText(const char* text)
-{
-    return QString::fromUtf8(text ? text : "");
-}
+QString plainText(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
 } // namespace
 
@@ -69,8 +61,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* ow
     : QDialog(owner), template_(dialogTemplate), units_(font())
 {
     setWindowTitle(QString::fromUtf8(template_.title));
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint;
     if (template_.border == FrameBorder::Sizing)
         flags |= Qt::WindowMinMaxButtonsHint;
     setWindowFlags(flags);
@@ -150,8 +142,7 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
         label->setAlignment(horizontalAlignment(styles) | Qt::AlignVCenter);
         return label;
     }
-    case ControlKind::GroupBox:
-        return new TemplateGroupBox(plainText(row.text), this);
+    case ControlKind::GroupBox: return new TemplateGroupBox(plainText(row.text), this);
     case ControlKind::EntryField: {
         auto* edit = new QLineEdit(plainText(row.text), this);
         edit->setReadOnly(styles & style::kReadOnly);
@@ -164,12 +155,12 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
         editor->setLineWrapMode((styles & style::kWordWrap) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         // A scroll bar the template asks for is always there, as the editor's frame is.
         editor->setVerticalScrollBarPolicy((styles & style::kVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        editor->setHorizontalScrollBarPolicy((styles & style::kHScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        editor->setHorizontalScrollBarPolicy((styles & style::kHScroll) ? Qt::ScrollBarAlwaysOn
+                                                                        : Qt::ScrollBarAlwaysOff);
         editor->setTabChangesFocus(true);
         return editor;
     }
-    case ControlKind::CheckBox:
-        return new QCheckBox(mnemonicText(row.text), this);
+    case ControlKind::CheckBox: return new QCheckBox(mnemonicText(row.text), this);
     case ControlKind::RadioButton: {
         auto* radio = new QRadioButton(mnemonicText(row.text), this);
         if (!openRadioGroup_) {
@@ -191,10 +182,8 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
         combo->setEditable(!(styles & style::kDropDownList));
         return combo;
     }
-    case ControlKind::SpinButton:
-        return new QSpinBox(this);
-    case ControlKind::Container:
-        return createContainerControl(this);
+    case ControlKind::SpinButton: return new QSpinBox(this);
+    case ControlKind::Container: return createContainerControl(this);
     case ControlKind::Bitmap: {
         auto* picture = new QLabel(this);
         picture->setScaledContents(true);
@@ -204,20 +193,11 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row)
     return new QWidget(this);
 }
 
-QWidget* TemplateDialog::control(int id) const
-{
-    return byId_.value(id, nullptr);
-}
+QWidget* TemplateDialog::control(int id) const { return byId_.value(id, nullptr); }
 
-QWidget* TemplateDialog::controlOfRow(size_t row) const
-{
-    return row < byRow_.size() ? byRow_[row] : nullptr;
-}
+QWidget* TemplateDialog::controlOfRow(size_t row) const { return row < byRow_.size() ? byRow_[row] : nullptr; }
 
-QPushButton* TemplateDialog::button(int id) const
-{
-    return controlAs<QPushButton>(id);
-}
+QPushButton* TemplateDialog::button(int id) const { return controlAs<QPushButton>(id); }
 
 void TemplateDialog::setControlText(int id, const QString& newText)
 {
@@ -281,15 +261,10 @@ void TemplateDialog::setUpSystemMenu()
     systemMenu_->addAction(tr("Mi&nimize"), this, [this] { showMinimized(); });
     systemMenu_->addAction(tr("&Close"), this, [this] { close(); })->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-        openSystemMenu(mapToGlobal(QPoint(0, 0)));
-    });
+    connect(shortcut, &QShortcut::activated, this, [this] { openSystemMenu(mapToGlobal(QPoint(0, 0))); });
 }
 
-void TemplateDialog::appendSystemMenuSeparator()
-{
-    systemMenu_->addSeparator();
-}
+void TemplateDialog::appendSystemMenuSeparator() { systemMenu_->addSeparator(); }
 
 void TemplateDialog::appendSystemMenuItem(int id, const char* templateText)
 {
@@ -298,10 +273,7 @@ void TemplateDialog::appendSystemMenuItem(int id, const char* templateText)
     connect(action, &QAction::triggered, this, [this, id] { issueCommand(id); });
 }
 
-void TemplateDialog::openSystemMenu(const QPoint& globalPos)
-{
-    systemMenu_->popup(globalPos);
-}
+void TemplateDialog::openSystemMenu(const QPoint& globalPos) { systemMenu_->popup(globalPos); }
 
 void TemplateDialog::issueCommand(int id)
 {
@@ -317,10 +289,7 @@ void TemplateDialog::onCommand(int id)
         done(kCancelled);
 }
 
-void TemplateDialog::onClose()
-{
-    issueCommand(kIdCancel);
-}
+void TemplateDialog::onClose() { issueCommand(kIdCancel); }
 
 void TemplateDialog::reject()
 {
@@ -334,10 +303,7 @@ void TemplateDialog::closeEvent(QCloseEvent* event)
     onClose();
 }
 
-void TemplateDialog::contextMenuEvent(QContextMenuEvent* event)
-{
-    openSystemMenu(event->globalPos());
-}
+void TemplateDialog::contextMenuEvent(QContextMenuEvent* event) { openSystemMenu(event->globalPos()); }
 
 void TemplateDialog::placeOnScreen(QWidget* owner)
 {
@@ -349,8 +315,10 @@ void TemplateDialog::placeOnScreen(QWidget* owner)
     const int top = base.bottom() + 1 - units_.toPixelsY(template_.y) - size.height();
     QPoint topLeft(left, top);
     // Keep the whole dialog on the screen.
-    topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
-    topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    topLeft.setX(
+        std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    topLeft.setY(
+        std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
     move(topLeft);
 }
 

@@ -24,10 +24,7 @@ QRect frameRectOf(const Swp& pos)
     return QRect(pos.x, top, pos.cx, pos.cy);
 }
 
-bool isOnDesktop(const Swp& pos)
-{
-    return frameRectOf(pos).intersects(desktopRect());
-}
+bool isOnDesktop(const Swp& pos) { return frameRectOf(pos).intersects(desktopRect()); }
 
 } // namespace
 

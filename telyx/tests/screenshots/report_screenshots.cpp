@@ -35,8 +35,8 @@ bool save(QWidget& window, const QString& folder, const char* name)
 // count calls spread over a year, every seventh marked for call-back, some with notes.
 void writeLog(const QString& path, int count, int seed)
 {
-    static const char* const names[] = {"Anna Berg", "Banana Co", "Joanna Lind", "Maaab", "Otto Krause",
-                                        "Hardware Store", "Dr. Olsen", "", "Mother"};
+    static const char* const names[] = {
+        "Anna Berg", "Banana Co", "Joanna Lind", "Maaab", "Otto Krause", "Hardware Store", "Dr. Olsen", "", "Mother"};
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return;
@@ -46,7 +46,9 @@ void writeLog(const QString& path, int count, int seed)
         const char* name = names[(i + seed) % 9];
         const char* note = i % 5 == 0 ? "Wants a quote\\r\\nCall before noon" : (i % 3 == 0 ? "left a message" : "");
         char line[256];
-        std::snprintf(line, sizeof line, "2024%02d%02d\x04%02d%02d%02d\x04%02d%02d%02d\x04%s\x04" "555-%04d\x04%s\x04%s\r\n",
+        std::snprintf(line, sizeof line,
+                      "2024%02d%02d\x04%02d%02d%02d\x04%02d%02d%02d\x04%s\x04"
+                      "555-%04d\x04%s\x04%s\r\n",
                       month, day, hour, minute, i % 60, hour, (minute + 4) % 60, i % 60, i % 7 == 0 ? "*" : " ",
                       1000 + (i * 7 + seed) % 9000, name, note);
         f.write(line);

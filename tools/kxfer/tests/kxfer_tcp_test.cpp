@@ -181,8 +181,7 @@ TEST_F(KxferTcp, SendsNamesAsTheyAreAndNamesAFileItCannotSend)
     writeFile(dir + "/ours/star2", 10, 9);
     writeFile(dir + "/ours/a", 10, 10);
     const std::string port = serve("rz -q");
-    EXPECT_EQ(kxfer("send -q --protocol zmodem --port " + port +
-                    " 'a\"b c' 'star*' missing 'q?' 'x,y' 'back\\slash'"),
+    EXPECT_EQ(kxfer("send -q --protocol zmodem --port " + port + " 'a\"b c' 'star*' missing 'q?' 'x,y' 'back\\slash'"),
               1)
         << errors();
     EXPECT_EQ(peerExit(), 0) << contents(dir + "/peer.err");
@@ -216,8 +215,8 @@ TEST_F(KxferTcp, XModemEmptyFileBetweenTwoKxfers)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     writeFile(dir + "/ours/empty.bin", 0, 1);
     writeFile(dir + "/theirs/copy.bin", 500, 2); // replaced by the empty copy
-    const pid_t receiver = spawnShell("exec " + std::string(KXFER_PATH) + " receive -q -p xmodem -l " + a +
-                                      " " + dir + "/theirs/copy.bin 2>" + dir + "/receiver.err");
+    const pid_t receiver = spawnShell("exec " + std::string(KXFER_PATH) + " receive -q -p xmodem -l " + a + " " + dir +
+                                      "/theirs/copy.bin 2>" + dir + "/receiver.err");
     EXPECT_EQ(kxfer("send -q -p xmodem -l " + b + " empty.bin", 60), 0) << errors();
     EXPECT_EQ(waitChild(receiver, 60), 0) << contents(dir + "/receiver.err");
     EXPECT_EQ(fs::file_size(dir + "/theirs/copy.bin"), 0u);

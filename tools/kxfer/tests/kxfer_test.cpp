@@ -53,12 +53,12 @@ TEST(KxferOptions, RefusesWhatCannotWork)
     const std::vector<std::vector<const char*>> wrong = {
         {},
         {"fetch", "-l", "p", "f"},
-        {"send", "f"},                                         // no port
-        {"send", "-l", "p"},                                   // nothing to send
-        {"send", "-l", "p", "-p", "xmodem", "a", "b"},         // XModem: one file
-        {"receive", "-l", "p", "-p", "xmodem"},                // XModem needs a target
-        {"receive", "-l", "p", "-p", "ymodem", "name"},        // batch takes names from sender
-        {"receive", "-l", "p", "-p", "ascii", "x"},            // ascii only sends
+        {"send", "f"},                                          // no port
+        {"send", "-l", "p"},                                    // nothing to send
+        {"send", "-l", "p", "-p", "xmodem", "a", "b"},          // XModem: one file
+        {"receive", "-l", "p", "-p", "xmodem"},                 // XModem needs a target
+        {"receive", "-l", "p", "-p", "ymodem", "name"},         // batch takes names from sender
+        {"receive", "-l", "p", "-p", "ascii", "x"},             // ascii only sends
         {"receive", "-l", "p", "-p", "ymodem", "-e", "resume"}, // only ZModem resumes
         {"send", "-l", "p", "-p", "kermit", "f"},
         {"send", "-l", "p", "-s", "fast", "f"},
@@ -161,13 +161,11 @@ protected:
     }
     int kxfer(const std::string& args, int seconds = 60)
     {
-        return waitChild(spawnShell(std::string(KXFER_PATH) + " " + args + " 2>" + dir + "/kxfer.err"),
-                         seconds);
+        return waitChild(spawnShell(std::string(KXFER_PATH) + " " + args + " 2>" + dir + "/kxfer.err"), seconds);
     }
     pid_t peer(const std::string& command)
     {
-        return spawnShell("cd " + dir + "/theirs && exec " + command + " <" + dir + "/a >" + dir +
-                          "/a 2>/dev/null");
+        return spawnShell("cd " + dir + "/theirs && exec " + command + " <" + dir + "/a >" + dir + "/a 2>/dev/null");
     }
     std::string errors()
     {
@@ -198,9 +196,7 @@ TEST_F(KxferRun, SendsYModemBatchToRbAndShowsProgress)
     writeFile(dir + "/ours/one.bin", 5000);
     writeFile(dir + "/ours/two words.txt", 123);
     pid_t rb = peer("rb -y");
-    EXPECT_EQ(kxfer("send -p ymodem -l " + dir + "/b '" + dir + "/ours/one.bin' '" + dir +
-                        "/ours/two words.txt'",
-                    240),
+    EXPECT_EQ(kxfer("send -p ymodem -l " + dir + "/b '" + dir + "/ours/one.bin' '" + dir + "/ours/two words.txt'", 240),
               0)
         << errors();
     EXPECT_EQ(waitChild(rb, 30), 0);
@@ -232,8 +228,7 @@ TEST_F(KxferRun, ReceivesXModemFromSx)
 {
     writeFile(dir + "/theirs/src.bin", 3000);
     pid_t sx = peer("sx -k src.bin");
-    EXPECT_EQ(kxfer("receive -q -p xmodem-1k -l " + dir + "/b " + dir + "/ours/got.bin"), 0)
-        << errors();
+    EXPECT_EQ(kxfer("receive -q -p xmodem-1k -l " + dir + "/b " + dir + "/ours/got.bin"), 0) << errors();
     EXPECT_EQ(waitChild(sx, 30), 0);
     std::string got = contents(dir + "/ours/got.bin");
     std::string sent = contents(dir + "/theirs/src.bin");

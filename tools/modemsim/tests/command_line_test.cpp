@@ -78,7 +78,8 @@ protected:
     // Runs the program (which must end by itself) and returns its exit status; stderr in err.
     int run(const std::string& args)
     {
-        const int status = std::system((std::string(KXMODEMSIM_PATH) + " " + args + " >/dev/null 2>" + dir + "/err").c_str());
+        const int status =
+            std::system((std::string(KXMODEMSIM_PATH) + " " + args + " >/dev/null 2>" + dir + "/err").c_str());
         std::ifstream in(dir + "/err");
         std::stringstream s;
         s << in.rdbuf();
@@ -111,4 +112,4 @@ TEST_F(ProgramTest, LinkOverARegularFileIsRefusedAndTheFileKept)
     EXPECT_EQ(text, "keep me");
 }
 
-}
+} // namespace

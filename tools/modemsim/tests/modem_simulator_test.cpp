@@ -90,4 +90,4 @@ TEST_F(ModemSimulatorTest, SilentModemNeverAnswers)
     EXPECT_EQ(readUntil(fd, "OK"), "");
 }
 
-}
+} // namespace

@@ -47,7 +47,7 @@ TEST_F(SymlinkPathTest, RefusesFilesAndDirectoriesAndLeavesThem)
 {
     std::ofstream(path) << "data";
     EXPECT_NE(modemsim::linkTo("/dev/pts/7", path), "");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_size, 4);
@@ -65,7 +65,7 @@ TEST_F(SymlinkPathTest, RemovesOnlyItsOwnLink)
     modemsim::unlinkIfPointsTo("/dev/pts/8", path);
     EXPECT_EQ(target(), "/dev/pts/7") << "another run's link stays";
     modemsim::unlinkIfPointsTo("/dev/pts/7", path);
-    struct stat st {};
+    struct stat st { };
     EXPECT_NE(lstat(path.c_str(), &st), 0);
 
     std::ofstream(path) << "data";
@@ -73,4 +73,4 @@ TEST_F(SymlinkPathTest, RemovesOnlyItsOwnLink)
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << "a file is never removed";
 }
 
-}
+} // namespace

@@ -80,8 +80,9 @@ protected:
     {
         if (run("command -v tmux").empty())
             GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh installs it)";
-        dir = fs::temp_directory_path() / ("kxvdodemo-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+            ("kxvdodemo-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         socket = "kxvdo-" + std::to_string(getpid());
         // An ANSI-BBS picture: a double-line box in bright white on blue, block characters.
@@ -105,11 +106,10 @@ protected:
     void start(int cols, int rows)
     {
         std::string d = dir.string();
-        std::string script = "stty -g > " + d + "/before; " KXVDODEMO " --emulation ansi-bbs " +
-                             d + "/art.ans; stty -g > " + d + "/after; echo ended > " + d +
-                             "/ended; exec cat";
-        tmux("new-session -d -s s -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-             " \"sh -c '" + script + "'\"");
+        std::string script = "stty -g > " + d + "/before; " KXVDODEMO " --emulation ansi-bbs " + d +
+            "/art.ans; stty -g > " + d + "/after; echo ended > " + d + "/ended; exec cat";
+        tmux("new-session -d -s s -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"sh -c '" + script +
+             "'\"");
     }
     std::string capture(bool colours = false)
     {
@@ -142,9 +142,8 @@ protected:
     pid_t demoPid()
     {
         std::string shell = tmux("display-message -p -t s '#{pane_pid}'");
-        std::string children = readFile("/proc/" + std::to_string(std::atoi(shell.c_str())) +
-                                        "/task/" + std::to_string(std::atoi(shell.c_str())) +
-                                        "/children");
+        std::string children = readFile("/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
+                                        std::to_string(std::atoi(shell.c_str())) + "/children");
         return pid_t(std::atoi(children.c_str()));
     }
 };
@@ -158,7 +157,7 @@ TEST_F(VdoDemo, At80x25ShowsTheArtMovesAndRaisesAndGivesTheModeBack)
     EXPECT_EQ(cells(screen[2], 2, 5), "║Hi!║");
     EXPECT_EQ(cells(screen[3], 2, 5), "╚═══╝");
     EXPECT_EQ(cells(screen[4], 2, 7), "██░▒▓▀▄");
-    EXPECT_EQ(cells(screen[0], 0, 3), "░░░");   // the backdrop, shown through the primal object
+    EXPECT_EQ(cells(screen[0], 0, 3), "░░░"); // the backdrop, shown through the primal object
     EXPECT_EQ(cells(screen[19], 51, 9), "kxvdodemo");
     // Colours: the box bright white (bold) on blue, "Hi!" red on black.
     std::string coloured = lines(capture(true))[2];
@@ -167,11 +166,11 @@ TEST_F(VdoDemo, At80x25ShowsTheArtMovesAndRaisesAndGivesTheModeBack)
     EXPECT_NE(coloured.find("44m"), std::string::npos) << coloured;
     EXPECT_NE(coloured.find("\x1b[31m\x1b[40mHi!"), std::string::npos) << coloured;
 
-    tmux("send-keys -t s k h");   // the help window one row up, one column left
+    tmux("send-keys -t s k h"); // the help window one row up, one column left
     ASSERT_TRUE(showsAt(18, 50, "kxvdodemo"));
-    EXPECT_EQ(cells(lines(capture())[24], 79, 1), "░");   // the row it left: backdrop again
+    EXPECT_EQ(cells(lines(capture())[24], 79, 1), "░"); // the row it left: backdrop again
 
-    tmux("send-keys -t s Tab");   // the emulation window over the help window
+    tmux("send-keys -t s Tab"); // the emulation window over the help window
     ASSERT_TRUE(waitFor([&] { return capture().find("kxvdodemo") == std::string::npos; }));
     tmux("send-keys -t s Tab");
     ASSERT_TRUE(showsAt(18, 50, "kxvdodemo"));
@@ -194,7 +193,7 @@ TEST_F(VdoDemo, At132x43FollowsAResizeAndGivesTheModeBackOnSigterm)
 
     tmux("resize-window -t s -x 60 -y 20");
     ASSERT_TRUE(showsAt(14, 31, "kxvdodemo"));
-    EXPECT_TRUE(showsAt(1, 2, "╔═══╗"));   // the stream drawn again in the new layout
+    EXPECT_TRUE(showsAt(1, 2, "╔═══╗")); // the stream drawn again in the new layout
 
     pid_t demo = demoPid();
     ASSERT_GT(demo, 0);

@@ -76,7 +76,7 @@ public:
     // Sorting and filtering.
     void setSortFunction(PFNCNRSORT sort, void* storage = nullptr);
     PFNCNRSORT sortFunction() const;
-    void sort();  // stable sort of the records with the sort function
+    void sort(); // stable sort of the records with the sort function
     void sortWith(PFNCNRSORT sort, void* storage = nullptr);
     // Puts the records in an order the caller worked out, as positions into records(), and
     // keeps `sort` for later inserts and sorts: the result of sortWith(sort, storage) without
@@ -84,17 +84,17 @@ public:
     // be the one the sort function gives; one that is not a permutation of the positions
     // changes nothing and gives false.
     bool setOrder(const std::vector<uint32_t>& order, PFNCNRSORT sort, void* storage = nullptr);
-    void filter(PFNCNRFILTER keep, void* storage = nullptr);  // null shows every record
+    void filter(PFNCNRFILTER keep, void* storage = nullptr); // null shows every record
     size_t visibleCount() const;
     PMINIRECORDCORE visibleRecordAt(size_t row) const;
 
     // Emphasis, cursor and repaint.
     PMINIRECORDCORE selectedRecord() const;
-    std::vector<PMINIRECORDCORE> selectedRecords() const;  // in container order
+    std::vector<PMINIRECORDCORE> selectedRecords() const; // in container order
     void setSelected(PMINIRECORDCORE record, bool selected);
     void selectAll(bool selected);
     PMINIRECORDCORE cursoredRecord() const;
-    void invalidateRecord(PMINIRECORDCORE record);  // null repaints all
+    void invalidateRecord(PMINIRECORDCORE record); // null repaints all
     void scrollToRecord(PMINIRECORDCORE record);
 
     // Title and view.
@@ -134,6 +134,6 @@ private:
 // The container behind a window handle, or null when it is not one.
 KXWINUTL_API ContainerWidget* containerFromHandle(HWND hwnd);
 
-}
+} // namespace kxwinutl
 
 #endif

@@ -20,6 +20,6 @@ KXWINUTL_API uint16_t windowId(const QWidget* widget);
 // The descendant of parent with the id (breadth first, so a direct child wins), or null.
 KXWINUTL_API QWidget* windowFromId(const QWidget* parent, uint16_t id);
 
-}
+} // namespace kxwinutl
 
 #endif
