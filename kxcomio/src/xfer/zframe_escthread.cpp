@@ -1,5 +1,6 @@
 #include "xfer/zframe_escthread.h"
 
+#include "xfer/frame.h"
 #include "xfer/zframe_link.h"
 #include "xfer/zframe_subpacket.h"
 
@@ -64,7 +65,7 @@ void ZEscapeThread::run()
         if (!stop) {
             ZEscaper esc(job.escapeAll);
             const size_t n = escapeSubpacketBody({job.data, job.length}, esc, escaped_);
-            queueOutput(port_, {escaped_, n});
+            XferQueue(port_, {escaped_, n});
         }
         {
             std::lock_guard guard(lock_);

@@ -33,23 +33,6 @@ constexpr uint32_t kDrainPollMs = 2;
 
 } // namespace
 
-// Appends to the handler's output area; whatever does not fit goes out first.
-void queueOutput(CommPort* port, std::span<const uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        size_t room = buffered::outputRoom(port);
-        if (room == 0) {
-            CommFlushOutBuff(port);
-            room = buffered::outputRoom(port);
-            if (room == 0)
-                return; // no handler: nothing can be sent
-        }
-        const size_t n = std::min(room, bytes.size());
-        buffered::appendOutputUnchecked(port, bytes.first(n));
-        bytes = bytes.subspan(n);
-    }
-}
-
 ZModemLink::ZModemLink(CommPort* port, uint8_t* dataBuffer, uint32_t linkTimeoutMs, bool pauseAfterHeaders)
     : port_(port), data_(dataBuffer), linkTimeoutMs_(linkTimeoutMs), pauseAfterHeaders_(pauseAfterHeaders),
       in_(new uint8_t[kInputBlock])
@@ -142,7 +125,7 @@ void ZModemLink::commitOutput(size_t used)
     if (largeWrites_)
         gatheredCount_ += used;
     else
-        queueOutput(port_, {reserved_, used});
+        XferQueue(port_, {reserved_, used});
     reserved_ = nullptr;
 }
 
@@ -150,7 +133,7 @@ void ZModemLink::queue(std::span<const uint8_t> bytes)
 {
     settle();
     if (!largeWrites_) {
-        queueOutput(port_, bytes);
+        XferQueue(port_, bytes);
         return;
     }
     while (!bytes.empty()) {

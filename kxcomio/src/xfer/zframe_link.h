@@ -29,9 +29,6 @@ namespace kxcomio::zm {
 
 class ZEscapeThread;
 
-// Appends to the port handler's output area, sending it whenever it fills up.
-void queueOutput(CommPort* port, std::span<const uint8_t> bytes);
-
 // Header forms for ZmSendHeader.
 enum class ZForm { Hex, Binary16 };
 
